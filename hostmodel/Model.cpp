@@ -1,0 +1,16 @@
+#include "hostmodel/Model.h"
+
+namespace Mivo::HostModel {
+
+void Model::Translate(IConsumer& consumer) const {
+  consumer.BeginProcess(nullptr, nullptr);
+  try {
+    StreamTo(consumer);
+  } catch (...) {
+    consumer.EndProcess();
+    throw;
+  }
+  consumer.EndProcess();
+}
+
+}  // namespace Mivo::HostModel
