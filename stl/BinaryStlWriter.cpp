@@ -1,0 +1,77 @@
+// Binary STL: an 80-byte header, a 32-bit facet count and a 50-byte record per facet, every
+// number little-endian.
+
+#include <cstring>
+#include <limits>
+
+#include "collect/GeometryRegistry.h"
+#include "consumer/STLConsumerImpl.h"
+#include "host/IOUtil.h"
+#include "stl/ByteOrder.h"
+#include "stl/ColorEncoding.h"
+#include "stl/FacetNormal.h"
+#include "stl/FacetWalk.h"
+#include "stl/OutputFile.h"
+
+namespace Mivo {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 80;
+constexpr std::size_t kRecordSize = 50;
+
+}  // namespace
+
+void STLConsumerImpl::WriteBinaryStl(const UTF8String& path) {
+  const std::vector<IPolygonMesh*>& meshes = geometry->selectedMeshes;
+  if (meshes.empty()) return;
+  const int n = NumericConverter::SizeToInt(meshes.size());
+  // Counted before anything is opened: a count that does not fit the format is refused, not
+  // wrapped into a file that readers would misread.
+  std::uint64_t facets = 0;
+  for (int i = 0; i < n; ++i) ForEachFacet(*meshes[i], [&](std::uint32_t, const IPolygon&) { ++facets; });
+  if (facets > std::numeric_limits<std::uint32_t>::max())
+    ThrowFileException(path, FileErrorContentTooLarge, 0);
+
+  OutputFile out(path, "wb");
+  WriteBinaryHeader(out, static_cast<std::uint32_t>(facets));
+  for (int i = 0; i < n; ++i) WriteBinaryFacets(out, *meshes[i]);
+  out.Commit();
+  ++filesWritten;
+}
+
+void STLConsumerImpl::WriteBinaryHeader(OutputFile& out, std::uint32_t facetCount) {
+  std::array<char, kHeaderColorBlockSize> block;
+  const std::size_t blockSize = HeaderColorBlock(block);
+  char header[kHeaderSize];
+  std::memset(header, ' ', kHeaderSize);
+  std::memcpy(header, "STLB ", 5);
+  // A version text too long for the header gives way, so the count stays at offset 80.
+  std::size_t at = 5 + IOUtil::MivoBuildVersion().UTF8(header + 5, kHeaderSize - 6 - blockSize);
+  header[at++] = ' ';
+  std::memcpy(header + at, block.data(), blockSize);
+  out.Write(header, kHeaderSize);
+  char count[4];
+  WriteValue(count, facetCount, bigEndianHost);
+  out.Write(count, sizeof count);
+}
+
+void STLConsumerImpl::WriteBinaryFacets(OutputFile& out, const IPolygonMesh& mesh) {
+  MeshColorContext color;
+  PrepareMeshColor(mesh, color);
+  const bool reverse = bigEndianHost;
+  ForEachFacet(mesh, [&](std::uint32_t i, const IPolygon& triangle) {
+    char* at = out.Reserve(kRecordSize);
+    const Vector normal = FacetNormal(mesh, triangle);
+    at = WriteFloatTriple(at, normal.X(), normal.Y(), normal.Z(), reverse);
+    const std::uint32_t* corners = triangle.VertexIndices();
+    for (int j = 0; j < 3; ++j) {
+      const Vector p = mesh.VertexPosition(corners[j]);
+      at = WriteFloatTriple(at, p.X(), p.Y(), p.Z(), reverse);
+    }
+    at = WriteValue(at, FacetAttribute(mesh, i, color), reverse);
+    out.Advance(at);
+  });
+}
+
+}  // namespace Mivo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/Enums.h"
+#include "host/FilePtr.h"
+#include "host/Strings.h"
+
+namespace Mivo {
+
+// Throws the FileException that the writers raise: code, path and the system's reason (errno,
+// or 0 for none), reported by the consumer.
+[[noreturn]] void ThrowFileException(const UTF8String& path, FileErrorCodeEnum code, int errnum);
+
+// One STL file being written. A regular file is written to a new temporary file beside it and
+// renamed over the path by Commit(), so the path holds either the complete new file or what
+// stood there before; a device or pipe is written in place. Output is batched in a fixed buffer
+// of the object's own. Every failure throws FileException naming the path (code 6 when the file
+// cannot be opened, 7 when it cannot be written); destroying the object without Commit() removes
+// the temporary file.
+class OutputFile {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  OutputFile(const UTF8String& path, const char* mode);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Room for at least n (<= kBufferSize) bytes; write into it, then call Advance with the end.
+  char* Reserve(std::size_t n) {
+    if (kBufferSize - used_ < n) Drain();
+    return buffer_.get() + used_;
+  }
+  void Advance(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void Write(const void* bytes, std::size_t n) {
+    char* at = Reserve(n);
+    std::memcpy(at, bytes, n);
+    Advance(at + n);
+  }
+  // Writes out what is buffered, closes the file and puts it in place.
+  void Commit();
+
+ private:
+  void Drain();
+  [[noreturn]] void Fail(FileErrorCodeEnum code, int errnum);
+
+  UTF8String path_;     // what the caller asked for, as reported in exceptions
+  std::string target_;  // where the file goes: the path, or what a symbolic link there names
+  std::string temp_;    // the temporary file, empty when writing in place
+  std::unique_ptr<FilePtr> file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  int writeError_ = 0;  // first errno of a failed write
+};
+
+}  // namespace Mivo
