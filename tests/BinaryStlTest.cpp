@@ -1,0 +1,166 @@
+// Binary STL files, byte for byte.
+
+#include <gtest/gtest.h>
+
+#include "host/Exception.h"
+#include "host/IOUtil.h"
+#include "support/Models.h"
+#include "support/StlBytes.h"
+#include "support/TestFiles.h"
+
+namespace Mivo::Test {
+namespace {
+
+using HostModel::Model;
+
+class BinaryStlTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ConsumerUnderTest run{dir / "model.stl"};
+
+  std::string Write(const Model& model) {
+    model.Translate(run.Make());
+    return ReadFile(run.path);
+  }
+};
+
+std::string Header(const std::string& colorBlock = "") {
+  std::string header = "STLB " + IOUtil::MivoBuildVersion().Str() + " " + colorBlock;
+  return header + std::string(80 - header.size(), ' ');
+}
+
+TEST_F(BinaryStlTest, OneTriangleIsTheFrozenFile) {
+  run.options.SetWantColor(false);
+  Model model;
+  AddTriangles(model, "m", {kUnitTriangle});
+  AddPart(model, "p", "Part", {"m"});
+
+  const std::string expected = Header() + Hex("01 00 00 00") +
+                               Hex("00 00 00 00  00 00 00 00  00 00 80 3F") +  // normal 0 0 1
+                               Hex("00 00 00 00  00 00 00 00  00 00 00 00") +  // 0 0 0
+                               Hex("00 00 80 3F  00 00 00 00  00 00 00 00") +  // 1 0 0
+                               Hex("00 00 00 00  00 00 80 3F  00 00 00 00") +  // 0 1 0
+                               Hex("00 80");
+  ASSERT_EQ(expected.size(), 134u);
+  EXPECT_EQ(Write(model), expected);
+  EXPECT_EQ(run.consumer->Options(), &run.options);
+}
+
+TEST_F(BinaryStlTest, HeaderIsVersionThenSpacesWithoutColour) {
+  Model model;
+  AddTriangles(model, "m", {kUnitTriangle});
+  AddPart(model, "p", "Part", {"m"});
+  const BinaryStl stl = ParseBinaryStl(Write(model));
+  EXPECT_EQ(stl.header, Header());
+  EXPECT_EQ(stl.header.find('\0'), std::string::npos);
+}
+
+TEST_F(BinaryStlTest, OnlyTrianglesBecomeFacets) {
+  Model model;
+  auto& mesh = model.Add<HostModel::PolygonMesh>(UTF8String("m"));
+  for (int i = 0; i < 4; ++i) mesh.AddVertex(i, i * i, 1);
+  mesh.AddPolygon({0, 1, 2});
+  for (int i = 0; i < 6; ++i) mesh.AddPolygon({0, 1, 2, 3});
+  mesh.AddMissingPolygon();
+  mesh.AddPolygon({1, 2, 3});
+  mesh.AddPolygon({0, 1});
+  mesh.AddPolygon({2, 3, 0});
+  AddPart(model, "p", "Part", {"m"});
+  const std::string bytes = Write(model);
+  ASSERT_EQ(bytes.size(), 234u);
+  const BinaryStl stl = ParseBinaryStl(bytes);
+  ASSERT_EQ(stl.count, 3u);
+  EXPECT_EQ(stl.facets[1].corners[0][0], 1.0f);  // the second triangle, (1, 2, 3), in order
+  EXPECT_EQ(stl.facets[1].corners[2][0], 3.0f);
+}
+
+TEST_F(BinaryStlTest, MeshesInListOrderAndRepeatedMeshesTwice) {
+  Model model;
+  AddTriangles(model, "a", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}}});
+  AddTriangles(model, "b", std::vector<Triangle>(3, {{{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}}));
+  AddPart(model, "p", "Part", {"b", "a", "b"});
+  const BinaryStl stl = ParseBinaryStl(Write(model));
+  ASSERT_EQ(stl.count, 8u);
+  EXPECT_EQ(stl.facets[0].corners[0][0], 5.0f);
+  EXPECT_EQ(stl.facets[3].corners[0][0], 0.0f);
+  EXPECT_EQ(stl.facets[4].corners[0][2], 1.0f);
+  EXPECT_EQ(stl.facets[5].corners[0][0], 5.0f);
+}
+
+TEST_F(BinaryStlTest, MeshesWithoutFacetsGiveAnEmptyFileThatCounts) {
+  Model model;
+  auto& mesh = model.Add<HostModel::PolygonMesh>(UTF8String("m"));
+  mesh.AddVertex(0, 0, 0);
+  mesh.AddMissingPolygon();
+  model.Add<HostModel::PolygonMesh>(UTF8String("empty"));
+  AddPart(model, "p", "Part", {"m", "empty"});
+  EXPECT_EQ(Write(model), Header() + Hex("00 00 00 00"));
+}
+
+TEST_F(BinaryStlTest, ClockwiseMeshesReverseTheNormalButNotTheCorners) {
+  Model model;
+  AddTriangles(model, "m", {{{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}}}).SetClockwise(1);
+  AddPart(model, "p", "Part", {"m"});
+  const BinaryStl stl = ParseBinaryStl(Write(model));
+  EXPECT_EQ(stl.facets[0].normal, (std::array<float, 3>{0, 0, -1}));
+  EXPECT_EQ(stl.facets[0].corners[1][0], 10.0f);
+}
+
+TEST_F(BinaryStlTest, NormalsAreUnitAndDegenerateOnesZero) {
+  Model model;
+  AddTriangles(model, "m",
+               {{{{0, 0, 0}, {0, 1e-30, 0}, {0, 0, 1e-30}}},   // tiny: still unit
+                {{{0, 0, 0}, {3e150, 0, 0}, {0, 4e150, 0}}},  // huge: no overflow
+                {{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}}});        // on one line
+  AddPart(model, "p", "Part", {"m"});
+  const BinaryStl stl = ParseBinaryStl(Write(model));
+  EXPECT_EQ(stl.facets[0].normal, (std::array<float, 3>{1, 0, 0}));
+  EXPECT_EQ(stl.facets[1].normal, (std::array<float, 3>{0, 0, 1}));
+  EXPECT_EQ(stl.facets[2].normal, (std::array<float, 3>{0, 0, 0}));
+}
+
+TEST_F(BinaryStlTest, PositionsOutsideTheFloatRangeBecomeInfinities) {
+  Model model;
+  AddTriangles(model, "m", {{{{1e39, -1e39, 0.1}, {1, 0, 0}, {0, 1, 0}}}});
+  AddPart(model, "p", "Part", {"m"});
+  const BinaryStl stl = ParseBinaryStl(Write(model));
+  EXPECT_EQ(stl.facets[0].corners[0][0], std::numeric_limits<float>::infinity());
+  EXPECT_EQ(stl.facets[0].corners[0][1], -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(stl.facets[0].corners[0][2], 0.1f);  // to nearest
+}
+
+TEST_F(BinaryStlTest, ReplacesAnExistingFile) {
+  WriteFile(run.path, std::string(1000, 'x'));
+  Model model;
+  AddTriangles(model, "m", {kUnitTriangle});
+  AddPart(model, "p", "Part", {"m"});
+  EXPECT_EQ(Write(model).size(), 134u);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
+}
+
+TEST_F(BinaryStlTest, MissingDirectoryThrowsCodeSixWithThePath) {
+  for (const bool binary : {true, false}) {
+    run.path = dir / "missing/model.stl";
+    run.options.SetWantBinary(binary);
+    Model model;
+    AddTriangles(model, "m", {kUnitTriangle});
+    AddPart(model, "p", "Part", {"m"});
+    STLConsumer& consumer = run.Make();
+    consumer.BeginProcess(nullptr, nullptr);
+    try {
+      model.StreamTo(consumer);
+      ADD_FAILURE() << "no exception";
+    } catch (const FileException& e) {
+      EXPECT_EQ(e.ErrorCode(), FileErrorOpenForWriteFailed);
+      EXPECT_EQ(e.Reporter(), ComponentRoleConsumer);
+      EXPECT_EQ(UTF8String(e.FileName()).Str(), run.path);
+      EXPECT_NE(std::string(e.what()).find(run.path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos);
+    }
+    consumer.EndProcess();
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace Mivo::Test
