@@ -1,0 +1,38 @@
+#include "translate/Report.h"
+
+#include <cstdint>
+#include <iomanip>
+
+namespace Mivo::Translate {
+
+namespace {
+
+const char* Plural(std::uint64_t n, const char* one, const char* many) {
+  return n == 1 ? one : many;
+}
+
+}  // namespace
+
+void PrintReport(std::ostream& out, const std::string& unitNote,
+                 const std::vector<StlFileFacts>& files, double seconds) {
+  if (!unitNote.empty()) out << "units: " << unitNote << "\n";
+  std::uint64_t facets = 0, bytes = 0;
+  for (const StlFileFacts& file : files) {
+    out << "wrote " << file.path << " (" << file.facets << Plural(file.facets, " facet", " facets")
+        << ", " << file.bytes << " bytes)\n";
+    facets += file.facets;
+    bytes += file.bytes;
+  }
+  out << "total: " << files.size() << Plural(files.size(), " file, ", " files, ") << facets
+      << Plural(facets, " facet, ", " facets, ") << bytes << " bytes in " << std::fixed
+      << std::setprecision(3) << seconds << " s\n";
+}
+
+void PrintError(std::ostream& out, const std::string& what) {
+  std::string line = what;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  out << "mivo-translate: error: " << line << "\n";
+}
+
+}  // namespace Mivo::Translate

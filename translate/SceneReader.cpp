@@ -1,0 +1,71 @@
+#include "translate/SceneReader.h"
+
+#include <sys/stat.h>
+
+#include <assimp/config.h>
+#include <assimp/postprocess.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "host/Exception.h"
+#include "host/FilePtr.h"
+
+namespace Mivo::Translate {
+
+namespace {
+
+[[noreturn]] void ThrowFileError(const std::string& path, FileErrorCodeEnum code, int errnum) {
+  FileException error;
+  error.SetErrorCode(code);
+  error.SetReporter(ComponentRoleHost);
+  error.SetFileName(UTF16String(UTF8String(path)));
+  error.SetSystemError(errnum);
+  throw error;
+}
+
+// assimp only says that it could not open a file; the system says why.
+void CheckReadable(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0)
+    ThrowFileError(path, errno == ENOENT ? FileErrorNotFound : FileErrorReadFailed, errno);
+  if (S_ISDIR(info.st_mode)) ThrowFileError(path, FileErrorReadFailed, EISDIR);
+  FilePtr file(UTF8String(path), "rb");
+  if (!file) {
+    const int error = file.OpenError();
+    ThrowFileError(path, error == EACCES ? FileErrorAccessDenied : FileErrorReadFailed, error);
+  }
+}
+
+// One line, whatever the importer wrote.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void ThrowBadFormat(const std::string& path, const std::string& reason) {
+  FileException error;
+  error.SetErrorCode(FileErrorBadFormat);
+  error.SetFileName(UTF16String(UTF8String(path)));
+  throw std::runtime_error(std::string(error.what()) + (reason.empty() ? "" : ": " + reason));
+}
+
+const aiScene& ReadScene(Assimp::Importer& importer, const std::string& path,
+                         const ModelingServiceSettings& services) {
+  CheckReadable(path);
+  // A model keeps the axes it was made in and its nodes' own names; assimp would turn Collada
+  // models Y-up and name their nodes by id.
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
+  const unsigned flags = services.WantVornTessellation() ? aiProcess_Triangulate : 0u;
+  const aiScene* scene = importer.ReadFile(path, flags);
+  if (!scene) ThrowBadFormat(path, OneLine(importer.GetErrorString()));
+  if (!scene->mRootNode) ThrowBadFormat(path, "the file holds no scene");
+  return *scene;
+}
+
+}  // namespace Mivo::Translate

@@ -1,0 +1,113 @@
+#include "translate/Translation.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+
+#include "consumer/STLConsumer.h"
+#include "host/Exception.h"
+#include "hostmodel/Model.h"
+#include "translate/ModelBuilder.h"
+#include "translate/Report.h"
+#include "translate/SceneReader.h"
+#include "translate/SceneUnits.h"
+#include "translate/WrittenFiles.h"
+
+namespace Mivo::Translate {
+
+namespace {
+
+void SetOptions(const Arguments& args, STLConsumerOptions& options) {
+  options.SetWantBinary(!args.ascii);
+  options.SetWantColor(!args.noColor);
+  options.SetFileSaveMode(args.perPart ? STLConsumerOptions::FilePerPart
+                                       : STLConsumerOptions::SingleFile);
+  options.SetWantVornTessellation(!args.noTessellation);
+  if (args.units) {
+    EditableUnitScaleSettings units;
+    units.SetWantUnitScale(true);
+    units.SetUnitScaleType(UnitScaleToConstantUnit);
+    units.SetConstantTargetUnit(*args.units);
+    options.SetUnitScaleSettings(&units);
+  }
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Fails before a possibly long read when the output could not be written anyway, in the words
+// the plug-in would use.
+void CheckOutputDirectory(const std::string& output) {
+  const std::string directory = DirectoryOf(output);
+  struct stat info;
+  int error = 0;
+  if (::stat(directory.c_str(), &info) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(info.st_mode)) {
+    error = ENOTDIR;
+  } else if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    error = errno;
+  }
+  if (!error) return;
+  FileException exception;
+  exception.SetErrorCode(FileErrorOpenForWriteFailed);
+  exception.SetReporter(ComponentRoleHost);
+  exception.SetFileName(UTF16String(UTF8String(output)));
+  exception.SetSystemError(error);
+  throw exception;
+}
+
+std::string NoTrianglesMessage(const Arguments& args, const PolygonCounts& polygons) {
+  std::string message = "\"" + args.input + "\" has no triangles to write";
+  if (polygons.larger > 0 && args.noTessellation)
+    message += " (its polygons have more than three corners and --no-tessellation keeps them so)";
+  return message;
+}
+
+}  // namespace
+
+void Translate(const Arguments& args, std::chrono::steady_clock::time_point start) {
+  STLConsumerOptions options;
+  SetOptions(args, options);
+  CheckOutputDirectory(args.output);
+  STLConsumer consumer(UTF16String(UTF8String(args.output)), &options);
+  const ModelingServiceSettings& services = *consumer.CustomizedServices();
+
+  HostModel::Model model;
+  UnitScale units;
+  {
+    Assimp::Importer importer;  // freed before writing: the model holds its own copy
+    const aiScene& scene = ReadScene(importer, args.input, services);
+    units = UnitScaleFor(scene, services);
+    const ModelSummary summary = BuildModel(scene, services, units.factor, args.input, model);
+    if (summary.polygons.triangles == 0)
+      throw std::runtime_error(NoTrianglesMessage(args, summary.polygons));
+  }
+
+  std::optional<DirectorySnapshot> before;
+  if (args.perPart) before.emplace(DirectoryOf(args.output));
+  model.Translate(consumer);
+  if (args.quiet) return;
+
+  std::vector<StlFileFacts> files;
+  if (before) {
+    const std::size_t slash = args.output.find_last_of('/');
+    const std::string prefix = slash == std::string::npos ? "" : args.output.substr(0, slash + 1);
+    for (const std::string& name : before->ChangedFiles())
+      files.push_back(ReadStlFileFacts(prefix + name, args.ascii));
+  } else {
+    files.push_back(ReadStlFileFacts(args.output, args.ascii));
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  PrintReport(std::cout, units.description, files, seconds);
+}
+
+}  // namespace Mivo::Translate

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Mivo::Translate {
+
+// The regular files of a directory as they stand, to tell afterwards which ones a run wrote:
+// the plug-in puts every file in place by renaming a new one over it, so a written file is new
+// or has another inode or modification time.
+class DirectorySnapshot {
+ public:
+  explicit DirectorySnapshot(std::string directory);
+  // Names of the files that are new or replaced since the snapshot, in name order (file times
+  // are too coarse to tell the order they were written in).
+  std::vector<std::string> ChangedFiles() const;
+
+ private:
+  struct Stamp {
+    std::uint64_t device, inode, size;
+    std::int64_t seconds, nanoseconds;
+    bool operator==(const Stamp& o) const {
+      return device == o.device && inode == o.inode && size == o.size && seconds == o.seconds &&
+             nanoseconds == o.nanoseconds;
+    }
+  };
+  std::map<std::string, Stamp> Take() const;
+
+  std::string directory_;
+  std::map<std::string, Stamp> before_;
+};
+
+struct StlFileFacts {
+  std::string path;
+  std::uint64_t facets = 0;
+  std::uint64_t bytes = 0;
+};
+
+// Facet count and size of a file we wrote: the count from a binary header, or the facets of an
+// ASCII file counted.
+StlFileFacts ReadStlFileFacts(const std::string& path, bool ascii);
+
+}  // namespace Mivo::Translate
