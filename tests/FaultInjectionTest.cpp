@@ -1,0 +1,531 @@
+// Faults injected under the real consumer: a full disk, a file-size limit, a missing directory,
+// a write-protected file and a host mesh that throws part way through. Whatever happens, the
+// caller hears of it, the file that stood at the path is unchanged and no temporary file stays
+// behind. Then the paths that are not plain files: links, devices, pipes.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collect/GeometryRegistry.h"
+#include "consumer/STLConsumerImpl.h"
+#include "host/Exception.h"
+#include "hostmodel/Containers.h"
+#include "hostmodel/PolygonMesh.h"
+#include "stl/OutputFile.h"
+#include "support/TestFiles.h"
+
+namespace Mivo::Test {
+namespace {
+
+using HostModel::Part;
+using HostModel::PolygonMesh;
+
+constexpr uid_t kNobody = 65534;
+const std::string kPrevious = "the user's previous file\n";
+
+// The exception a host object throws; it must reach the caller as it is.
+struct HostFault : std::runtime_error {
+  HostFault() : std::runtime_error("host object failed") {}
+};
+
+// n separate triangles along x: enough of them fill the writer's buffer more than once.
+void AddSheet(PolygonMesh& mesh, int n) {
+  for (int i = 0; i < n; ++i) {
+    const auto a = mesh.AddVertex(i, 0, 0), b = mesh.AddVertex(i + 1, 0, 0),
+               c = mesh.AddVertex(i, 1, 0.5);
+    mesh.AddPolygon({a, b, c});
+  }
+}
+
+// A host mesh that forwards to an in-memory one and throws HostFault from the VertexPosition
+// call after `allowed` calls; at that moment it notes the size of the temporary file beside
+// `path`, to show that the fault struck a file that was really being written.
+class FailingMesh final : public IPolygonMesh {
+ public:
+  FailingMesh(const PolygonMesh& inner, long allowed, std::string path)
+      : inner_(inner), allowed_(allowed), path_(std::move(path)) {}
+  long tempBytesAtFault = -1;
+
+  UTF8String ObjectId() const override { return inner_.ObjectId(); }
+  std::uint32_t PolygonCount() const override { return inner_.PolygonCount(); }
+  void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
+    inner_.GetPolygon(i, polygon);
+  }
+  Vector VertexPosition(std::uint32_t index) const override {
+    if (allowed_-- == 0) {
+      const_cast<FailingMesh*>(this)->tempBytesAtFault = TempBytes();
+      throw HostFault();
+    }
+    return inner_.VertexPosition(index);
+  }
+  int IsClockwise() const override { return inner_.IsClockwise(); }
+  IdSet RenderStyleIds() const override { return inner_.RenderStyleIds(); }
+  void PolygonRenderStyleIds(IdSetSet& sets) const override { inner_.PolygonRenderStyleIds(sets); }
+  IsValueSpecifiedEnum PolygonRenderStyleIndex(std::uint32_t i,
+                                               std::uint32_t& index) const override {
+    return inner_.PolygonRenderStyleIndex(i, index);
+  }
+
+ private:
+  long TempBytes() const {
+    const std::string dir = path_.substr(0, path_.rfind('/'));
+    const std::string name = path_.substr(path_.rfind('/') + 1);
+    for (const std::string& entry : ListDir(dir)) {
+      struct stat info;
+      if (entry != name && ::stat((dir + "/" + entry).c_str(), &info) == 0) return info.st_size;
+    }
+    return -1;
+  }
+
+  const PolygonMesh& inner_;
+  mutable long allowed_;
+  std::string path_;
+};
+
+// One run as a host streams it: the meshes, then a part that lists them.
+void Export(STLConsumerImpl& impl, const std::vector<IPolygonMesh*>& meshes) {
+  Part part(UTF8String("part"), UTF16String(u"Part"));
+  for (IPolygonMesh* mesh : meshes) part.AddChild(mesh->ObjectId());
+  impl.BeginProcess();
+  try {
+    for (IPolygonMesh* mesh : meshes) impl.Consume(mesh);
+    impl.Consume(&part);
+  } catch (...) {
+    impl.EndProcess();
+    throw;
+  }
+  impl.EndProcess();
+}
+
+// The file the consumer writes for a sheet of n triangles at a path nobody else uses.
+std::string Reference(bool binary, int n) {
+  TempDir dir;
+  STLConsumerOptions options;
+  options.SetWantBinary(binary);
+  STLConsumerImpl impl(UTF16String(UTF8String(dir / "reference.stl")), &options);
+  PolygonMesh mesh(UTF8String("mesh"));
+  AddSheet(mesh, n);
+  Export(impl, {&mesh});
+  return ReadFile(dir / "reference.stl");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fault table. Each fault is set up in a child process, so that a file-size limit or a
+// dropped user stays there; the child reports what reached it through a pipe.
+
+enum class Fault { kDeviceFull, kFileSizeLimit, kMissingDirectory, kWriteProtected, kHostThrows };
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  long hostCallsBeforeThrow;  // kHostThrows only
+  FileErrorCodeEnum code;     // FileErrorNone: the host's own exception must arrive
+  int systemError;
+};
+
+constexpr int kSheetFacets = 3000;    // 150 kB binary, about 750 kB ASCII: beyond one buffer
+constexpr rlim_t kSizeLimit = 10000;  // less than one buffer
+
+const FaultCase kFaults[] = {
+    {"DeviceFull", Fault::kDeviceFull, 0, FileErrorWriteFailed, ENOSPC},
+    {"FileSizeLimit", Fault::kFileSizeLimit, 0, FileErrorWriteFailed, EFBIG},
+    {"MissingDirectory", Fault::kMissingDirectory, 0, FileErrorOpenForWriteFailed, ENOENT},
+    {"WriteProtected", Fault::kWriteProtected, 0, FileErrorOpenForWriteFailed, EACCES},
+    {"HostThrowsAtFirstVertex", Fault::kHostThrows, 0, FileErrorNone, 0},
+    // Six positions per facet: the fault strikes after 2000 facets, past the first drain.
+    {"HostThrowsAfterADrain", Fault::kHostThrows, 6 * 2000, FileErrorNone, 0},
+};
+
+// What the child saw; plain bytes, so that it crosses the pipe as it is.
+struct Outcome {
+  enum Kind : int { kCrashed, kNoException, kFileException, kHostFault, kOther, kCannotArrange };
+  Kind kind = kCrashed;
+  int code = 0;
+  int systemError = 0;
+  int filesBefore = -1;
+  int filesAfter = -1;
+  long tempBytesAtFault = -1;
+  char fileName[1024] = {};
+  char what[1024] = {};
+};
+
+void Copy(char (&to)[1024], const std::string& from) {
+  std::strncpy(to, from.c_str(), sizeof to - 1);
+}
+
+Outcome InChild(const std::function<Outcome()>& body) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    const Outcome outcome = body();
+    const ssize_t written = ::write(pipeEnds[1], &outcome, sizeof outcome);
+    ::_exit(written == sizeof outcome ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  Outcome outcome;
+  std::size_t got = 0;
+  auto* bytes = reinterpret_cast<char*>(&outcome);
+  for (ssize_t n;
+       got < sizeof outcome && (n = ::read(pipeEnds[0], bytes + got, sizeof outcome - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (got != sizeof outcome || !WIFEXITED(status) || WEXITSTATUS(status) != 0) outcome = Outcome();
+  return outcome;
+}
+
+bool DropToNobody() {
+  const gid_t group = kNobody;
+  return ::setgroups(1, &group) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+         ::geteuid() == kNobody;
+}
+
+// The child's part: arrange the fault, write, and say what came back.
+Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
+  Outcome outcome;
+  if (c.fault == Fault::kWriteProtected && ::geteuid() == 0 && !DropToNobody()) {
+    outcome.kind = Outcome::kCannotArrange;
+    return outcome;
+  }
+  if (c.fault == Fault::kFileSizeLimit) {
+    // The signal would end the process; ignored, the write fails with EFBIG instead.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kSizeLimit, kSizeLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      outcome.kind = Outcome::kCannotArrange;
+      return outcome;
+    }
+  }
+  STLConsumerOptions options;
+  options.SetWantBinary(binary);
+  STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+  PolygonMesh sheet(UTF8String("mesh"));
+  AddSheet(sheet, kSheetFacets);
+  FailingMesh failing(sheet, c.fault == Fault::kHostThrows ? c.hostCallsBeforeThrow : -1, path);
+  outcome.filesBefore = impl.filesWritten;
+  try {
+    Export(impl, {&failing});
+    outcome.kind = Outcome::kNoException;
+  } catch (const FileException& e) {
+    outcome.kind = Outcome::kFileException;
+    outcome.code = e.ErrorCode();
+    outcome.systemError = e.SystemError();
+    Copy(outcome.fileName, UTF8String(e.FileName()).Str());
+    Copy(outcome.what, e.what());
+  } catch (const HostFault& e) {
+    outcome.kind = Outcome::kHostFault;
+    Copy(outcome.what, e.what());
+  } catch (const std::exception& e) {
+    outcome.kind = Outcome::kOther;
+    Copy(outcome.what, e.what());
+  }
+  outcome.filesAfter = impl.filesWritten;
+  outcome.tempBytesAtFault = failing.tempBytesAtFault;
+  return outcome;
+}
+
+class FaultTest : public ::testing::TestWithParam<std::tuple<FaultCase, bool>> {};
+
+TEST_P(FaultTest, CallerHearsOfItAndNothingOnDiskChanges) {
+  const FaultCase c = std::get<0>(GetParam());
+  const bool binary = std::get<1>(GetParam());
+  TempDir dir;
+  std::string path = dir / "model.stl";
+  bool hasPrevious = true;
+  switch (c.fault) {
+    case Fault::kDeviceFull:
+      path = "/dev/full";
+      hasPrevious = false;
+      break;
+    case Fault::kMissingDirectory:
+      path = dir / "missing/model.stl";
+      hasPrevious = false;
+      break;
+    default:
+      WriteFile(path, kPrevious);
+      break;
+  }
+  if (c.fault == Fault::kWriteProtected) {
+    // The directory takes new files, so only the file's own protection can stop the write.
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(dir.Path().c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    }
+  }
+  const std::vector<std::string> before = ListDir(dir.Path());
+  const std::vector<std::string> devBefore = ListDir("/dev");
+
+  const Outcome got = InChild([&] { return Attempt(c, binary, path); });
+
+  if (got.kind == Outcome::kCannotArrange) GTEST_SKIP() << "cannot arrange " << c.name << " here";
+  ASSERT_NE(got.kind, Outcome::kCrashed) << "the child died";
+  if (c.code == FileErrorNone) {
+    EXPECT_EQ(got.kind, Outcome::kHostFault) << got.what;
+    EXPECT_STREQ(got.what, "host object failed");
+    if (c.hostCallsBeforeThrow > 0) {
+      EXPECT_GT(got.tempBytesAtFault, static_cast<long>(OutputFile::kBufferSize / 2))
+          << "the fault should strike a temporary file that already holds a buffer's worth";
+    }
+  } else {
+    ASSERT_EQ(got.kind, Outcome::kFileException) << got.what;
+    EXPECT_EQ(got.code, c.code);
+    EXPECT_EQ(got.fileName, path);
+    EXPECT_EQ(got.systemError, c.systemError) << got.what;
+    const std::string what = got.what;
+    EXPECT_NE(what.find(path), std::string::npos) << what;
+    EXPECT_NE(what.find(std::strerror(c.systemError)), std::string::npos) << what;
+  }
+  EXPECT_EQ(got.filesAfter, got.filesBefore);
+  if (hasPrevious) {
+    EXPECT_EQ(ReadFile(path), kPrevious);
+  }
+  EXPECT_EQ(ListDir(dir.Path()), before);
+  EXPECT_EQ(ListDir("/dev"), devBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Binary" : "Ascii");
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Paths that are not a plain new file, in both forms.
+
+class OutputPathTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool binary = GetParam();
+  STLConsumerOptions options;
+
+  // Writes a sheet of n triangles to path; answers how many files the consumer counted.
+  int Write(const std::string& path, int n = 5) {
+    options.SetWantBinary(binary);
+    STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+    PolygonMesh mesh(UTF8String("mesh"));
+    AddSheet(mesh, n);
+    Export(impl, {&mesh});
+    return impl.filesWritten;
+  }
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+TEST_P(OutputPathTest, NewFileGetsTheUsualPermissions) {
+  TempDir dir;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(Write(dir / "model.stl"), 1);
+  EXPECT_EQ(ModeOf(dir / "model.stl") & 07777, 0666 & ~mask);
+}
+
+TEST_P(OutputPathTest, ReplacedFileKeepsItsModeAndOwner) {
+  TempDir dir;
+  const std::string path = dir / "model.stl";
+  WriteFile(path, kPrevious);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  }
+  EXPECT_EQ(Write(path), 1);
+  EXPECT_EQ(ReadFile(path), Reference(binary, 5));
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, kNobody);
+  }
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
+}
+
+TEST_P(OutputPathTest, LinkStaysALinkAndItsTargetGetsTheFile) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "links").c_str(), 0755), 0);
+  WriteFile(dir / "target.stl", kPrevious);
+  ASSERT_EQ(::symlink("../target.stl", (dir / "links/model.stl").c_str()), 0);
+  EXPECT_EQ(Write(dir / "links/model.stl"), 1);
+  struct stat link;
+  ASSERT_EQ(::lstat((dir / "links/model.stl").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  char target[64] = {};
+  ASSERT_GT(::readlink((dir / "links/model.stl").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "../target.stl");
+  EXPECT_EQ(ReadFile(dir / "target.stl"), Reference(binary, 5));
+  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"links", "target.stl"}));
+  EXPECT_EQ(ListDir(dir / "links"), std::vector<std::string>{"model.stl"});
+}
+
+TEST_P(OutputPathTest, NoMeshesTouchNothing) {
+  TempDir dir;
+  const std::string path = dir / "model.stl";
+  WriteFile(path, kPrevious);
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  options.SetWantBinary(binary);
+  STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+  // A part naming nothing that exists, an empty part and a file object without geometry.
+  Part dangling(UTF8String("dangling"), UTF16String(u"Dangling"));
+  dangling.AddChild(UTF8String("no such mesh"));
+  Part empty(UTF8String("empty"), UTF16String(u"Empty"));
+  HostModel::File file(UTF8String("file"));
+  file.AddChild(UTF8String("dangling"));
+  impl.BeginProcess();
+  impl.Consume(&dangling);
+  impl.Consume(&empty);
+  impl.Consume(&file);
+  impl.EndProcess();
+  EXPECT_EQ(impl.filesWritten, 0);
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ReadFile(path), kPrevious);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
+}
+
+TEST_P(OutputPathTest, DevNullIsWrittenInPlace) {
+  const std::vector<std::string> devBefore = ListDir("/dev");
+  EXPECT_EQ(Write("/dev/null"), 1);
+  EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
+  EXPECT_EQ(ListDir("/dev"), devBefore);
+}
+
+TEST_P(OutputPathTest, PipeIsWrittenInPlace) {
+  TempDir dir;
+  const std::string path = dir / "pipe.stl";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::string received;
+  std::thread drain([&] {
+    const int reader = ::open(path.c_str(), O_RDONLY);  // waits for a writer
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) != 0;)
+      if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+    ::close(reader);
+  });
+  int written = 0;
+  try {
+    written = Write(path, kSheetFacets);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  // Had the consumer never opened the pipe, this lets the reader go.
+  const int release = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (release >= 0) ::close(release);
+  drain.join();
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(received, Reference(binary, kSheetFacets));
+  EXPECT_TRUE(S_ISFIFO(ModeOf(path)));
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"pipe.stl"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OutputPathTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
+
+// ---------------------------------------------------------------------------------------------
+// A facet count beyond 32 bits: one host mesh claiming 2^32 - 1 triangles, all the same shared
+// polygon, and one more triangle. Counting them means 2^32 calls through the host interface,
+// some seconds in an optimised build and far longer unoptimised or under sanitizers, so those
+// builds run it only when MIVO_TEST_HUGE_COUNT is set.
+
+class Triangle final : public IPolygon {
+ public:
+  std::uint32_t VertexCount() const override { return 3; }
+  const std::uint32_t* VertexIndices() const override { return corners_; }
+
+ private:
+  const std::uint32_t corners_[3] = {0, 1, 2};
+};
+
+// Every polygon is the one triangle; at its last polygon it looks whether a file appeared.
+class RepeatingMesh final : public IPolygonMesh {
+ public:
+  RepeatingMesh(const char* id, std::uint32_t count, std::string dir)
+      : id_(id), count_(count), dir_(std::move(dir)) {}
+  mutable bool dirEmptyAtLastPolygon = false;
+  mutable bool positionAsked = false;
+
+  UTF8String ObjectId() const override { return id_; }
+  std::uint32_t PolygonCount() const override { return count_; }
+  void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
+    polygon = &triangle_;
+    if (i == count_ - 1) dirEmptyAtLastPolygon = ListDir(dir_).empty();
+  }
+  Vector VertexPosition(std::uint32_t index) const override {
+    positionAsked = true;
+    return Vector(index, 0, 0);
+  }
+  int IsClockwise() const override { return 0; }
+  IdSet RenderStyleIds() const override { return IdSet(); }
+  void PolygonRenderStyleIds(IdSetSet&) const override {}
+  IsValueSpecifiedEnum PolygonRenderStyleIndex(std::uint32_t, std::uint32_t&) const override {
+    return ValueNotSpecified;
+  }
+
+ private:
+  UTF8String id_;
+  std::uint32_t count_;
+  std::string dir_;
+  Triangle triangle_;
+};
+
+bool OptimisedWithoutSanitizers() {
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+TEST(FacetCountTest, BeyondThirtyTwoBitsIsRefusedBeforeAnyFileAppears) {
+  if (!OptimisedWithoutSanitizers() && !std::getenv("MIVO_TEST_HUGE_COUNT"))
+    GTEST_SKIP() << "2^32 host calls: set MIVO_TEST_HUGE_COUNT=1 to run this in this build";
+  TempDir dir;
+  const std::string path = dir / "model.stl";
+  STLConsumerOptions options;
+  options.SetWantBinary(true);
+  STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+  RepeatingMesh huge("huge", std::numeric_limits<std::uint32_t>::max(), dir.Path());
+  RepeatingMesh one("one", 1, dir.Path());
+  try {
+    Export(impl, {&huge, &one});
+    ADD_FAILURE() << "no exception";
+  } catch (const FileException& e) {
+    EXPECT_EQ(e.ErrorCode(), FileErrorContentTooLarge);
+    EXPECT_EQ(UTF8String(e.FileName()).Str(), path);
+  }
+  EXPECT_TRUE(huge.dirEmptyAtLastPolygon && one.dirEmptyAtLastPolygon);
+  EXPECT_FALSE(huge.positionAsked || one.positionAsked);
+  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace Mivo::Test
