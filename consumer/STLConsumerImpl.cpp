@@ -1,5 +1,7 @@
 #include "consumer/STLConsumerImpl.h"
 
+#include <stdexcept>
+
 #include "collect/ColorRegistry.h"
 #include "collect/GeometryRegistry.h"
 #include "host/IOUtil.h"
@@ -8,6 +10,8 @@ namespace Mivo {
 
 STLConsumerImpl::STLConsumerImpl(const UTF16String& path, STLConsumerOptions* opts)
     : outputPath(path), options(opts), bigEndianHost(IOUtil::IsBigEndian()) {
+  // Everything the consumer does reads the options: refuse to be made without them.
+  if (!options) throw std::invalid_argument("STLConsumer needs an options object");
   DeriveServiceSettings();
   uniqueNames = std::make_unique<UniqueName>();
   uniqueNames->SetDelimiter(UTF16String(UTF8String("_")));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "support/Models.h"
 
@@ -129,6 +130,10 @@ TEST(ConsumerFrontTest, ServiceSettingsAreOneObjectForTheConsumersLife) {
   EXPECT_EQ(consumer.CustomizedServices(), settings);
   options.SetFileSaveMode(STLConsumerOptions::FilePerPart);  // too late to matter
   EXPECT_EQ(settings->FlattenSettings()->AssemblyFlatten(), FlattenSettings::IntoOnePart);
+}
+
+TEST(ConsumerFrontTest, NoOptionsIsRefused) {
+  EXPECT_THROW(STLConsumer(UTF16String(UTF8String("x.stl")), nullptr), std::invalid_argument);
 }
 
 TEST(ConsumerOptionsTest, Defaults) {
