@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,20 @@ std::string Reference(bool binary, int n) {
   AddSheet(mesh, n);
   Export(impl, {&mesh});
   return ReadFile(dir / "reference.stl");
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// The memory device `name` (1, minor). Root could replace the system's own node should the
+// writer ever forget that a device is written in place, so root writes to a private node of
+// the same device; an empty answer when that cannot be made.
+std::string MemoryDevice(const TempDir& dir, const std::string& name, unsigned minor) {
+  if (::geteuid() != 0) return "/dev/" + name;
+  const std::string path = dir / name;
+  return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 ? path : "";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,7 +271,8 @@ TEST_P(FaultTest, CallerHearsOfItAndNothingOnDiskChanges) {
   bool hasPrevious = true;
   switch (c.fault) {
     case Fault::kDeviceFull:
-      path = "/dev/full";
+      path = MemoryDevice(dir, "full", 7);
+      if (path.empty()) GTEST_SKIP() << "cannot make a device node";
       hasPrevious = false;
       break;
     case Fault::kMissingDirectory:
@@ -276,7 +292,9 @@ TEST_P(FaultTest, CallerHearsOfItAndNothingOnDiskChanges) {
     }
   }
   const std::vector<std::string> before = ListDir(dir.Path());
-  const std::vector<std::string> devBefore = ListDir("/dev");
+  const std::string home =
+      c.fault == Fault::kDeviceFull ? path.substr(0, path.rfind('/')) : dir.Path();
+  const std::vector<std::string> homeBefore = ListDir(home);
 
   const Outcome got = InChild([&] { return Attempt(c, binary, path); });
 
@@ -302,8 +320,11 @@ TEST_P(FaultTest, CallerHearsOfItAndNothingOnDiskChanges) {
   if (hasPrevious) {
     EXPECT_EQ(ReadFile(path), kPrevious);
   }
+  if (c.fault == Fault::kDeviceFull) {
+    EXPECT_TRUE(S_ISCHR(ModeOf(path)));
+  }
   EXPECT_EQ(ListDir(dir.Path()), before);
-  EXPECT_EQ(ListDir("/dev"), devBefore);
+  EXPECT_EQ(ListDir(home), homeBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
@@ -331,11 +352,6 @@ class OutputPathTest : public ::testing::TestWithParam<bool> {
     return impl.filesWritten;
   }
 };
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 ? info.st_mode : 0;
-}
 
 TEST_P(OutputPathTest, NewFileGetsTheUsualPermissions) {
   TempDir dir;
@@ -412,10 +428,14 @@ TEST_P(OutputPathTest, NoMeshesTouchNothing) {
 }
 
 TEST_P(OutputPathTest, DevNullIsWrittenInPlace) {
-  const std::vector<std::string> devBefore = ListDir("/dev");
-  EXPECT_EQ(Write("/dev/null"), 1);
-  EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
-  EXPECT_EQ(ListDir("/dev"), devBefore);
+  TempDir dir;
+  const std::string path = MemoryDevice(dir, "null", 3);
+  if (path.empty()) GTEST_SKIP() << "cannot make a device node";
+  const std::string home = path.substr(0, path.rfind('/'));
+  const std::vector<std::string> homeBefore = ListDir(home);
+  EXPECT_EQ(Write(path), 1);
+  EXPECT_TRUE(S_ISCHR(ModeOf(path)));
+  EXPECT_EQ(ListDir(home), homeBefore);
 }
 
 TEST_P(OutputPathTest, PipeIsWrittenInPlace) {
