@@ -136,7 +136,8 @@ def main():
                            g.primitive(box(0.10, 0.004, 0.01, cy=0.022, cz=0.030), yellow)])
     drum = g.mesh("Drum", [g.primitive(cylinder(0.025, 0.015), orange)])
     arm = g.mesh("Arm link", [g.primitive(box(0.09, 0.016, 0.02, cx=0.045), blue)])
-    grip = g.mesh("Finger", [g.primitive(finger(0.03, 0.01, 0.004), red)])
+    grip = g.mesh("Finger", [g.primitive(finger(0.035, 0.012, 0.005), red)])
+    palm = g.mesh("Palm", [g.primitive(box(0.01, 0.018, 0.046, cx=-0.005), grey)])
 
     root = g.node("Base", base)
     table = g.node("Turntable", drum, root, translation=[0.0, 0.02, 0.0], rotation=rotation("y", 30))
@@ -146,10 +147,10 @@ def main():
                    rotation=rotation("x", 90), scale=[0.5, 1.6, 0.5])
     upper = g.node("Upper arm", arm, lower, translation=[0.09, 0.0, 0.0],
                    rotation=rotation("z", -95), scale=[0.8, 0.8, 0.8])
-    hand = g.node("Gripper", None, upper, translation=[0.09, 0.0, 0.0])
-    g.node("Right finger", grip, hand, translation=[0.0, 0.0, -0.016])
+    hand = g.node("Gripper", palm, upper, translation=[0.1, 0.0, 0.0])
+    g.node("Right finger", grip, hand, translation=[0.0, 0.0, -0.02])
     # The left finger: the same mesh mirrored through the arm's plane, its hook facing the right.
-    g.node("Left finger", grip, hand, translation=[0.0, 0.0, 0.016], scale=[1.0, 1.0, -1.0])
+    g.node("Left finger", grip, hand, translation=[0.0, 0.0, 0.02], scale=[1.0, 1.0, -1.0])
     assert elbow and upper
 
     g.write(os.path.join(os.path.dirname(os.path.abspath(__file__)), "assembly.gltf"))
