@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "translate/Errors.h"
 #include "translate/PartNames.h"
 #include "translate/RenderStyles.h"
-#include "translate/SceneReader.h"
 
 namespace Mivo::Translate {
 

@@ -6,29 +6,21 @@
 #include <assimp/postprocess.h>
 
 #include <cerrno>
-#include <stdexcept>
 
-#include "host/Exception.h"
 #include "host/FilePtr.h"
+#include "translate/Errors.h"
 
 namespace Mivo::Translate {
 
 namespace {
 
-[[noreturn]] void ThrowFileError(const std::string& path, FileErrorCodeEnum code, int errnum) {
-  FileException error;
-  error.SetErrorCode(code);
-  error.SetReporter(ComponentRoleHost);
-  error.SetFileName(UTF16String(UTF8String(path)));
-  error.SetSystemError(errnum);
-  throw error;
-}
-
 // assimp only says that it could not open a file; the system says why.
 void CheckReadable(const std::string& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0)
-    ThrowFileError(path, errno == ENOENT ? FileErrorNotFound : FileErrorReadFailed, errno);
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    ThrowFileError(path, error == ENOENT ? FileErrorNotFound : FileErrorReadFailed, error);
+  }
   if (S_ISDIR(info.st_mode)) ThrowFileError(path, FileErrorReadFailed, EISDIR);
   FilePtr file(UTF8String(path), "rb");
   if (!file) {
@@ -46,13 +38,6 @@ std::string OneLine(std::string text) {
 }
 
 }  // namespace
-
-void ThrowBadFormat(const std::string& path, const std::string& reason) {
-  FileException error;
-  error.SetErrorCode(FileErrorBadFormat);
-  error.SetFileName(UTF16String(UTF8String(path)));
-  throw std::runtime_error(std::string(error.what()) + (reason.empty() ? "" : ": " + reason));
-}
 
 const aiScene& ReadScene(Assimp::Importer& importer, const std::string& path,
                          const ModelingServiceSettings& services) {

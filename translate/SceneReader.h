@@ -15,8 +15,4 @@ namespace Mivo::Translate {
 const aiScene& ReadScene(Assimp::Importer& importer, const std::string& path,
                          const ModelingServiceSettings& services);
 
-// The message for a file whose content is not a model we can read: FileException's wording for
-// a bad format, then the reason.
-[[noreturn]] void ThrowBadFormat(const std::string& path, const std::string& reason);
-
 }  // namespace Mivo::Translate

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "consumer/STLConsumer.h"
-#include "host/Exception.h"
 #include "hostmodel/Model.h"
+#include "translate/Errors.h"
 #include "translate/ModelBuilder.h"
 #include "translate/Report.h"
 #include "translate/SceneReader.h"
@@ -55,13 +55,7 @@ void CheckOutputDirectory(const std::string& output) {
   } else if (::access(directory.c_str(), W_OK | X_OK) != 0) {
     error = errno;
   }
-  if (!error) return;
-  FileException exception;
-  exception.SetErrorCode(FileErrorOpenForWriteFailed);
-  exception.SetReporter(ComponentRoleHost);
-  exception.SetFileName(UTF16String(UTF8String(output)));
-  exception.SetSystemError(error);
-  throw exception;
+  if (error) ThrowFileError(output, FileErrorOpenForWriteFailed, error);
 }
 
 std::string NoTrianglesMessage(const Arguments& args, const PolygonCounts& polygons) {
