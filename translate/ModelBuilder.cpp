@@ -53,7 +53,6 @@ class Builder {
       AddPart(BaseName(inputPath_), allGeometry, *nodes_.front().meshes.front().style);
     HostModel::File& file = model_.Add<HostModel::File>(UTF8String("file"));
     for (const UTF8String& part : parts_) file.AddChild(part);
-    summary_.parts = parts_.size();
     return summary_;
   }
 

@@ -13,7 +13,6 @@ namespace Mivo::Translate {
 
 struct ModelSummary {
   PolygonCounts polygons;  // over every mesh streamed, instances counted each time
-  std::size_t parts = 0;
 };
 
 // Prepares an assimp scene as the consumer's services ask and adds it to model in stream order:

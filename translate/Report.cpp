@@ -17,15 +17,21 @@ void PrintReport(std::ostream& out, const std::string& unitNote,
                  const std::vector<StlFileFacts>& files, double seconds) {
   if (!unitNote.empty()) out << "units: " << unitNote << "\n";
   std::uint64_t facets = 0, bytes = 0;
+  bool allKnown = true;
   for (const StlFileFacts& file : files) {
-    out << "wrote " << file.path << " (" << file.facets << Plural(file.facets, " facet", " facets")
-        << ", " << file.bytes << " bytes)\n";
+    allKnown = allKnown && file.known;
+    out << "wrote " << file.path;
+    if (file.known)
+      out << " (" << file.facets << Plural(file.facets, " facet", " facets") << ", " << file.bytes
+          << " bytes)";
+    out << "\n";
     facets += file.facets;
     bytes += file.bytes;
   }
-  out << "total: " << files.size() << Plural(files.size(), " file, ", " files, ") << facets
-      << Plural(facets, " facet, ", " facets, ") << bytes << " bytes in " << std::fixed
-      << std::setprecision(3) << seconds << " s\n";
+  out << "total: " << files.size() << Plural(files.size(), " file", " files");
+  if (allKnown)
+    out << ", " << facets << Plural(facets, " facet, ", " facets, ") << bytes << " bytes";
+  out << " in " << std::fixed << std::setprecision(3) << seconds << " s\n";
 }
 
 void PrintError(std::ostream& out, const std::string& what) {

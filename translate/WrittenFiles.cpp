@@ -17,8 +17,6 @@ std::map<std::string, DirectorySnapshot::Stamp> DirectorySnapshot::Take() const 
   DIR* dir = ::opendir(directory_.c_str());
   if (!dir) return files;
   while (const dirent* entry = ::readdir(dir)) {
-    // Hidden names are the plug-in's temporary files, never results.
-    if (entry->d_name[0] == '.') continue;
     struct stat info;
     const std::string path = directory_ + "/" + entry->d_name;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -43,9 +41,12 @@ StlFileFacts ReadStlFileFacts(const std::string& path, bool ascii) {
   StlFileFacts facts;
   facts.path = path;
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0) facts.bytes = static_cast<std::uint64_t>(info.st_size);
+  // A device or pipe cannot be read back.
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return facts;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return facts;
+  facts.known = true;
+  facts.bytes = static_cast<std::uint64_t>(info.st_size);
   if (!ascii) {
     unsigned char count[4];
     if (std::fseek(file, 80, SEEK_SET) == 0 && std::fread(count, 1, 4, file) == 4)

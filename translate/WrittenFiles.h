@@ -34,12 +34,13 @@ class DirectorySnapshot {
 
 struct StlFileFacts {
   std::string path;
+  bool known = false;  // false for a file that is no regular file
   std::uint64_t facets = 0;
   std::uint64_t bytes = 0;
 };
 
 // Facet count and size of a file we wrote: the count from a binary header, or the facets of an
-// ASCII file counted.
+// ASCII file counted. Nothing is known of a device or pipe.
 StlFileFacts ReadStlFileFacts(const std::string& path, bool ascii);
 
 }  // namespace Mivo::Translate
