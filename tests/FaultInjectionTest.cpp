@@ -57,14 +57,23 @@ void AddSheet(PolygonMesh& mesh, int n) {
   }
 }
 
-// A host mesh that forwards to an in-memory one and throws HostFault from the VertexPosition
-// call after `allowed` calls; at that moment it notes the size of the temporary file beside
-// `path`, to show that the fault struck a file that was really being written.
+// The size of the file beside `path` that is not `path`: the writer's temporary file; -1 if none.
+long TempFileBytes(const std::string& path) {
+  const std::string dir = path.substr(0, path.rfind('/'));
+  const std::string name = path.substr(path.rfind('/') + 1);
+  for (const std::string& entry : ListDir(dir)) {
+    struct stat info;
+    if (entry != name && ::stat((dir + "/" + entry).c_str(), &info) == 0) return info.st_size;
+  }
+  return -1;
+}
+
+// A host mesh that forwards to an in-memory one, except that the VertexPosition call after
+// `allowed` calls runs `fault` instead (which throws, or changes the world under the writer).
 class FailingMesh final : public IPolygonMesh {
  public:
-  FailingMesh(const PolygonMesh& inner, long allowed, std::string path)
-      : inner_(inner), allowed_(allowed), path_(std::move(path)) {}
-  long tempBytesAtFault = -1;
+  FailingMesh(const PolygonMesh& inner, long allowed, std::function<void()> fault)
+      : inner_(inner), allowed_(allowed), fault_(std::move(fault)) {}
 
   UTF8String ObjectId() const override { return inner_.ObjectId(); }
   std::uint32_t PolygonCount() const override { return inner_.PolygonCount(); }
@@ -72,10 +81,7 @@ class FailingMesh final : public IPolygonMesh {
     inner_.GetPolygon(i, polygon);
   }
   Vector VertexPosition(std::uint32_t index) const override {
-    if (allowed_-- == 0) {
-      const_cast<FailingMesh*>(this)->tempBytesAtFault = TempBytes();
-      throw HostFault();
-    }
+    if (allowed_-- == 0) fault_();
     return inner_.VertexPosition(index);
   }
   int IsClockwise() const override { return inner_.IsClockwise(); }
@@ -87,19 +93,9 @@ class FailingMesh final : public IPolygonMesh {
   }
 
  private:
-  long TempBytes() const {
-    const std::string dir = path_.substr(0, path_.rfind('/'));
-    const std::string name = path_.substr(path_.rfind('/') + 1);
-    for (const std::string& entry : ListDir(dir)) {
-      struct stat info;
-      if (entry != name && ::stat((dir + "/" + entry).c_str(), &info) == 0) return info.st_size;
-    }
-    return -1;
-  }
-
   const PolygonMesh& inner_;
   mutable long allowed_;
-  std::string path_;
+  std::function<void()> fault_;
 };
 
 // One run as a host streams it: the meshes, then a part that lists them.
@@ -115,6 +111,13 @@ void Export(STLConsumerImpl& impl, const std::vector<IPolygonMesh*>& meshes) {
     throw;
   }
   impl.EndProcess();
+}
+
+// Whether the file at path still holds kPrevious; says how much it holds if not.
+::testing::AssertionResult HoldsPrevious(const std::string& path) {
+  const std::string now = ReadFile(path);
+  if (now == kPrevious) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << path << " now holds " << now.size() << " other bytes";
 }
 
 // The file the consumer writes for a sheet of n triangles at a path nobody else uses.
@@ -155,6 +158,7 @@ struct FaultCase {
   long hostCallsBeforeThrow;  // kHostThrows only
   FileErrorCodeEnum code;     // FileErrorNone: the host's own exception must arrive
   int systemError;
+  bool unprivileged = false;  // run by a user whom the file's protection binds, also as root
 };
 
 constexpr int kSheetFacets = 3000;    // 150 kB binary, about 750 kB ASCII: beyond one buffer
@@ -164,7 +168,7 @@ const FaultCase kFaults[] = {
     {"DeviceFull", Fault::kDeviceFull, 0, FileErrorWriteFailed, ENOSPC},
     {"FileSizeLimit", Fault::kFileSizeLimit, 0, FileErrorWriteFailed, EFBIG},
     {"MissingDirectory", Fault::kMissingDirectory, 0, FileErrorOpenForWriteFailed, ENOENT},
-    {"WriteProtected", Fault::kWriteProtected, 0, FileErrorOpenForWriteFailed, EACCES},
+    {"WriteProtected", Fault::kWriteProtected, 0, FileErrorOpenForWriteFailed, EACCES, true},
     {"HostThrowsAtFirstVertex", Fault::kHostThrows, 0, FileErrorNone, 0},
     // Six positions per facet: the fault strikes after 2000 facets, past the first drain.
     {"HostThrowsAfterADrain", Fault::kHostThrows, 6 * 2000, FileErrorNone, 0},
@@ -220,7 +224,7 @@ bool DropToNobody() {
 // The child's part: arrange the fault, write, and say what came back.
 Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
   Outcome outcome;
-  if (c.fault == Fault::kWriteProtected && ::geteuid() == 0 && !DropToNobody()) {
+  if (c.unprivileged && ::geteuid() == 0 && !DropToNobody()) {
     outcome.kind = Outcome::kCannotArrange;
     return outcome;
   }
@@ -238,7 +242,12 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
   STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
   PolygonMesh sheet(UTF8String("mesh"));
   AddSheet(sheet, kSheetFacets);
-  FailingMesh failing(sheet, c.fault == Fault::kHostThrows ? c.hostCallsBeforeThrow : -1, path);
+  // At the fault, note the temporary file's size: it shows that the fault struck a file that was
+  // really being written.
+  FailingMesh failing(sheet, c.fault == Fault::kHostThrows ? c.hostCallsBeforeThrow : -1, [&] {
+    outcome.tempBytesAtFault = TempFileBytes(path);
+    throw HostFault();
+  });
   outcome.filesBefore = impl.filesWritten;
   try {
     Export(impl, {&failing});
@@ -257,7 +266,6 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
     Copy(outcome.what, e.what());
   }
   outcome.filesAfter = impl.filesWritten;
-  outcome.tempBytesAtFault = failing.tempBytesAtFault;
   return outcome;
 }
 
@@ -318,7 +326,7 @@ TEST_P(FaultTest, CallerHearsOfItAndNothingOnDiskChanges) {
   }
   EXPECT_EQ(got.filesAfter, got.filesBefore);
   if (hasPrevious) {
-    EXPECT_EQ(ReadFile(path), kPrevious);
+    EXPECT_TRUE(HoldsPrevious(path));
   }
   if (c.fault == Fault::kDeviceFull) {
     EXPECT_TRUE(S_ISCHR(ModeOf(path)));
@@ -333,6 +341,33 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "Binary" : "Ascii");
                          });
+
+// Disabled until the writer stops writing in place in a directory that takes no new files: a
+// host failure part way through then leaves the user's file cut short. Refusing such a path, or
+// keeping the old file until the new one is complete, both pass.
+TEST(ReadOnlyDirectoryTest, DISABLED_HostFailureLeavesThePreviousFile) {
+  for (const bool binary : {true, false}) {
+    TempDir dir;
+    const std::string path = dir / "model.stl";
+    WriteFile(path, kPrevious);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    } else {
+      ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+    }
+    const FaultCase c{"ReadOnlyDirectory", Fault::kHostThrows, 6 * 2000, FileErrorNone, 0, true};
+    const Outcome got = InChild([&] { return Attempt(c, binary, path); });
+    ::chmod(dir.Path().c_str(), 0700);
+    if (got.kind == Outcome::kCannotArrange) GTEST_SKIP() << "cannot drop to an unprivileged user";
+    EXPECT_TRUE(got.kind == Outcome::kHostFault ||
+                (got.kind == Outcome::kFileException && got.code == FileErrorOpenForWriteFailed))
+        << got.what;
+    EXPECT_EQ(got.filesAfter, got.filesBefore);
+    EXPECT_TRUE(HoldsPrevious(path)) << (binary ? "binary" : "ASCII");
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Paths that are not a plain new file, in both forms.
@@ -423,7 +458,7 @@ TEST_P(OutputPathTest, NoMeshesTouchNothing) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(ReadFile(path), kPrevious);
+  EXPECT_TRUE(HoldsPrevious(path));
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
 }
 
@@ -464,6 +499,59 @@ TEST_P(OutputPathTest, PipeIsWrittenInPlace) {
   EXPECT_EQ(received, Reference(binary, kSheetFacets));
   EXPECT_TRUE(S_ISFIFO(ModeOf(path)));
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"pipe.stl"});
+}
+
+// The path becomes a directory while the file is written, so the finished file cannot be put
+// in place.
+TEST_P(OutputPathTest, FailedRenameRemovesTheTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir / "model.stl";
+  WriteFile(path, kPrevious);
+  options.SetWantBinary(binary);
+  STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+  PolygonMesh sheet(UTF8String("mesh"));
+  AddSheet(sheet, kSheetFacets);
+  FailingMesh failing(sheet, 6 * 2000, [&] {
+    std::remove(path.c_str());
+    ::mkdir(path.c_str(), 0755);
+    WriteFile(path + "/kept", kPrevious);
+  });
+  try {
+    Export(impl, {&failing});
+    ADD_FAILURE() << "no exception";
+  } catch (const FileException& e) {
+    EXPECT_EQ(e.ErrorCode(), FileErrorWriteFailed);
+    EXPECT_EQ(UTF8String(e.FileName()).Str(), path);
+    EXPECT_EQ(e.SystemError(), EISDIR) << e.what();
+  }
+  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
+  EXPECT_EQ(ListDir(path), std::vector<std::string>{"kept"});
+}
+
+// Disabled until the writer resolves a link whose target does not exist yet: today the link
+// itself is replaced by a plain file.
+TEST_P(OutputPathTest, DISABLED_DanglingLinkGetsItsTargetMade) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("target.stl", (dir / "model.stl").c_str()), 0);
+  EXPECT_EQ(Write(dir / "model.stl"), 1);
+  struct stat link;
+  ASSERT_EQ(::lstat((dir / "model.stl").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(ReadFile(dir / "target.stl"), Reference(binary, 5));
+  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"model.stl", "target.stl"}));
+}
+
+// Disabled until the temporary file's name keeps within the system's limit for names: today a
+// name longer than about 240 bytes cannot be written at all.
+TEST_P(OutputPathTest, DISABLED_LongestFileNameCanBeWritten) {
+  TempDir dir;
+  const long longest = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 4);
+  const std::string name = std::string(static_cast<std::size_t>(longest) - 4, 'n') + ".stl";
+  EXPECT_EQ(Write(dir / name), 1);
+  EXPECT_EQ(ReadFile(dir / name), Reference(binary, 5));
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{name});
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, OutputPathTest, ::testing::Bool(),
