@@ -1,5 +1,6 @@
 #include "translate/MeshConversion.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Mivo::Translate {
@@ -31,7 +32,10 @@ bool FillMesh(HostModel::PolygonMesh& out, const std::vector<StyledMesh>& meshes
   }
   if (vertices > std::numeric_limits<std::uint32_t>::max()) return false;
   out.Reserve(vertices, polygons, indices);
-  if (toOutput.Determinant() < 0.0) out.SetClockwise(1);
+  // A mirroring transform turns every polygon's winding around. Putting the corners back in
+  // counter-clockwise order (rather than marking the mesh clockwise) keeps the written corners
+  // and normals in agreement, so readers that go by the winding see the part outside out too.
+  const bool mirrored = toOutput.Determinant() < 0.0;
   if (allStyled) out.SetRenderStyleIds(IdSet{**meshes.front().style});
 
   std::vector<std::uint32_t> corners;
@@ -54,6 +58,7 @@ bool FillMesh(HostModel::PolygonMesh& out, const std::vector<StyledMesh>& meshes
         if (face.mIndices[k] >= mesh.mNumVertices) return false;
         corners.push_back(first + face.mIndices[k]);
       }
+      if (mirrored) std::reverse(corners.begin() + 1, corners.end());
       const std::uint32_t polygon =
           out.AddPolygon(corners.data(), static_cast<std::uint32_t>(corners.size()));
       if (styleSet) out.SetPolygonStyle(polygon, *styleSet);

@@ -25,8 +25,8 @@ struct PolygonCounts {
 // Faces of at least three corners: points and lines are no polygons.
 std::uint64_t PolygonCount(const aiMesh& mesh);
 
-// Fills out with the polygons of the meshes, positions mapped by toOutput; a mirroring transform
-// makes the mesh clockwise. The mesh carries the first mesh's style when every mesh has one;
+// Fills out with the polygons of the meshes, positions mapped by toOutput; under a mirroring
+// transform each polygon's corners are reversed, so they still wind counter-clockwise. The mesh carries the first mesh's style when every mesh has one;
 // meshes of different styles give each polygon its own. Adds to counts; answers false when a
 // face names a vertex that its mesh does not have.
 bool FillMesh(HostModel::PolygonMesh& out, const std::vector<StyledMesh>& meshes,

@@ -244,6 +244,8 @@ class Hierarchy(ToolTest):
             np.testing.assert_allclose(m.min_, low, atol=1e-5, err_msg=name)
             np.testing.assert_allclose(m.max_, high, atol=1e-5, err_msg=name)
             self.assertAlmostEqual(normal_volume(m), volume, places=4, msg=name)
+            # The corners wind counter-clockwise seen from outside as well.
+            self.assertAlmostEqual(m.get_mass_properties()[0], volume, places=4, msg=name)
 
     def test_one_file_holds_every_instance_and_uncoloured_facets_take_the_file_colour(self):
         source = write_hierarchy_gltf(os.path.join(self.dir, "frame.gltf"))
