@@ -22,3 +22,7 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/MivoSTLConfigVersio
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/MivoSTLConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/MivoSTLConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/MivoSTL)
+
+if(TARGET mivo-translate)
+  install(TARGETS mivo-translate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
