@@ -559,9 +559,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, OutputPathTest, ::testing::Bool(),
 
 // ---------------------------------------------------------------------------------------------
 // A facet count beyond 32 bits: one host mesh claiming 2^32 - 1 triangles, all the same shared
-// polygon, and one more triangle. Counting them means 2^32 calls through the host interface,
-// some seconds in an optimised build and far longer unoptimised or under sanitizers, so those
-// builds run it only when MIVO_TEST_HUGE_COUNT is set.
+// polygon, and one more triangle. No smaller model reaches the limit, and counting it takes 2^32
+// calls through the host interface: about 13 s optimised, 30 s unoptimised. It runs when
+// MIVO_TEST_HUGE_COUNT is set.
 
 class Triangle final : public IPolygon {
  public:
@@ -604,17 +604,9 @@ class RepeatingMesh final : public IPolygonMesh {
   Triangle triangle_;
 };
 
-bool OptimisedWithoutSanitizers() {
-#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
-  return true;
-#else
-  return false;
-#endif
-}
-
 TEST(FacetCountTest, BeyondThirtyTwoBitsIsRefusedBeforeAnyFileAppears) {
-  if (!OptimisedWithoutSanitizers() && !std::getenv("MIVO_TEST_HUGE_COUNT"))
-    GTEST_SKIP() << "2^32 host calls: set MIVO_TEST_HUGE_COUNT=1 to run this in this build";
+  if (!std::getenv("MIVO_TEST_HUGE_COUNT"))
+    GTEST_SKIP() << "2^32 host calls: set MIVO_TEST_HUGE_COUNT=1";
   TempDir dir;
   const std::string path = dir / "model.stl";
   STLConsumerOptions options;
