@@ -1,13 +1,10 @@
 #include "stl/OutputFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 
 #include "host/Exception.h"
@@ -19,70 +16,90 @@ namespace {
 constexpr FileErrorCodeEnum kOpenFailed = FileErrorOpenForWriteFailed;
 constexpr FileErrorCodeEnum kWriteFailed = FileErrorWriteFailed;
 
-std::string TempPathFor(const std::string& target) {
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The file a path finally names, following symbolic links (also to a file not made yet), so
+// that the link stays a link and its target is what gets replaced.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4095) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : DirectoryOf(path) + target;
+  }
+  return path;
+}
+
+// A hidden name beside the target, short enough for any file system whatever the target's
+// name: ".model.stl.123456789.tmp".
+std::string TemporaryPathFor(const std::string& target) {
   static std::minstd_rand random(std::random_device{}());
-  const std::size_t slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string dir = DirectoryOf(target);
+  const std::string name = target.substr(dir.size()).substr(0, 200);
   return dir + "." + name + "." + std::to_string(random() % 1000000000) + ".tmp";
 }
 
 }  // namespace
 
 OutputFile::OutputFile(const UTF8String& path, const char* mode)
-    : path_(path), target_(path.Str()), buffer_(new char[kBufferSize]) {
+    : path_(path), mode_(mode), target_(FollowLinks(path.Str())), buffer_(new char[kBufferSize]) {
   struct stat existing;
-  bool exists = ::stat(target_.c_str(), &existing) == 0;
+  const bool exists = ::stat(target_.c_str(), &existing) == 0;
   if (exists && !S_ISREG(existing.st_mode)) {
     // Devices and pipes cannot be replaced; they are written as they are.
-    file_ = std::make_unique<FilePtr>(path_, mode);
-    if (!*file_) Fail(kOpenFailed, file_->OpenError());
+    OpenInPlace();
   } else {
-    struct stat link;
-    if (exists && ::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      // Replace the file the link names, not the link.
-      if (char* resolved = ::realpath(target_.c_str(), nullptr)) {
-        target_ = resolved;
-        std::free(resolved);
-      }
-    }
     // A write-protected file stays as it is, as an in-place write would leave it.
     if (exists && ::access(target_.c_str(), W_OK) != 0) Fail(kOpenFailed, errno);
-    const std::string exclusive = std::string(mode) + "x";
+    const std::string exclusive = mode_ + "x";
     for (int attempt = 0; attempt < 100 && !(file_ && *file_); ++attempt) {
-      temp_ = TempPathFor(target_);
+      temp_ = TemporaryPathFor(target_);
       file_ = std::make_unique<FilePtr>(UTF8String(temp_), exclusive.c_str());
       if (!*file_ && file_->OpenError() != EEXIST) break;
     }
-    if (!*file_) {
+    if (*file_) {
+      if (exists) KeepOwnerAndPermissions(existing.st_uid, existing.st_gid, existing.st_mode);
+    } else {
       const int error = file_->OpenError();
+      file_.reset();
       temp_.clear();
+      // A directory that takes no new files, holding a file that may be written: the new
+      // content is staged elsewhere and copied over the file once it is complete.
       if (!exists || (error != EACCES && error != EPERM && error != EROFS)) Fail(kOpenFailed, error);
-      // The directory takes no new files but the file itself is writable: write it in place.
-      file_ = std::make_unique<FilePtr>(UTF8String(target_), mode);
-      if (!*file_) Fail(kOpenFailed, file_->OpenError());
-    } else if (exists) {
-      // The new file keeps the old one's permissions and, where allowed, its owner.
-      const int fd = ::fileno(*file_);
-      if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        // Only privileged callers may give a file away; the permissions still follow.
-      }
-      ::fchmod(fd, existing.st_mode & 07777);
+      staging_.reset(std::tmpfile());
+      if (!staging_) Fail(kOpenFailed, error);
+      stream_ = staging_.get();
     }
   }
+  if (file_) stream_ = *file_;
   // Our buffer does the batching; the stream's own would only copy it once more.
-  std::setvbuf(*file_, nullptr, _IONBF, 0);
+  std::setvbuf(stream_, nullptr, _IONBF, 0);
 }
 
-OutputFile::~OutputFile() {
-  if (!file_) return;
-  file_.reset();
-  if (!temp_.empty()) std::remove(temp_.c_str());
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::OpenInPlace() {
+  file_ = std::make_unique<FilePtr>(UTF8String(target_), mode_.c_str());
+  if (!*file_) Fail(kOpenFailed, file_->OpenError());
+}
+
+void OutputFile::KeepOwnerAndPermissions(unsigned uid, unsigned gid, unsigned mode) {
+  const int fd = ::fileno(*file_);
+  if (::fchown(fd, uid, gid) != 0) {
+    // Only privileged callers may give a file away; the permissions still follow.
+  }
+  ::fchmod(fd, mode & 07777);
 }
 
 void OutputFile::Drain() {
   if (used_ == 0) return;
-  if (std::fwrite(buffer_.get(), 1, used_, *file_) != used_ && !writeError_)
+  if (std::fwrite(buffer_.get(), 1, used_, stream_) != used_ && !writeError_)
     writeError_ = errno ? errno : EIO;
   used_ = 0;
 }
@@ -90,19 +107,40 @@ void OutputFile::Drain() {
 void OutputFile::Commit() {
   Drain();
   if (writeError_) Fail(kWriteFailed, writeError_);
-  if (std::fflush(*file_) != 0) Fail(kWriteFailed, errno);
-  if (const int error = file_->Close()) Fail(kWriteFailed, error);
-  if (!temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0)
-    Fail(kWriteFailed, errno);
+  if (std::fflush(stream_) != 0) Fail(kWriteFailed, errno);
+  if (staging_) {
+    CopyStagedOverTarget();
+  } else {
+    if (const int error = file_->Close()) Fail(kWriteFailed, error);
+    if (!temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0)
+      Fail(kWriteFailed, errno);
+  }
   file_.reset();
+  staging_.reset();
+  temp_.clear();
+}
+
+void OutputFile::CopyStagedOverTarget() {
+  std::rewind(staging_.get());
+  OpenInPlace();
+  std::setvbuf(*file_, nullptr, _IONBF, 0);
+  std::size_t n;
+  while ((n = std::fread(buffer_.get(), 1, kBufferSize, staging_.get())) > 0)
+    if (std::fwrite(buffer_.get(), 1, n, *file_) != n) Fail(kWriteFailed, errno ? errno : EIO);
+  if (std::ferror(staging_.get())) Fail(kWriteFailed, errno ? errno : EIO);
+  if (const int error = file_->Close()) Fail(kWriteFailed, error);
+}
+
+void OutputFile::Discard() {
+  file_.reset();
+  staging_.reset();
+  if (!temp_.empty()) std::remove(temp_.c_str());
   temp_.clear();
 }
 
 void OutputFile::Fail(FileErrorCodeEnum code, int errnum) {
   // The destructor does not run for a constructor that throws: clean up here.
-  file_.reset();
-  if (!temp_.empty()) std::remove(temp_.c_str());
-  temp_.clear();
+  Discard();
   ThrowFileException(path_, code, errnum);
 }
 

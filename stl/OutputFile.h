@@ -17,7 +17,9 @@ namespace Mivo {
 
 // One STL file being written. A regular file is written to a new temporary file beside it and
 // renamed over the path by Commit(), so the path holds either the complete new file or what
-// stood there before; a device or pipe is written in place. Output is batched in a fixed buffer
+// stood there before; a symbolic link stays a link and its target is replaced; a device or pipe
+// is written in place. In a directory that takes no new files, an existing writable file gets
+// the content staged elsewhere and copied over it by Commit(). Output is batched in a fixed buffer
 // of the object's own. Every failure throws FileException naming the path (code 6 when the file
 // cannot be opened, 7 when it cannot be written); destroying the object without Commit() removes
 // the temporary file.
@@ -45,13 +47,24 @@ class OutputFile {
   void Commit();
 
  private:
+  struct CloseStream {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+  };
+
+  void OpenInPlace();
+  void KeepOwnerAndPermissions(unsigned uid, unsigned gid, unsigned mode);
   void Drain();
+  void CopyStagedOverTarget();
+  void Discard();  // closes what is open and removes the temporary file
   [[noreturn]] void Fail(FileErrorCodeEnum code, int errnum);
 
   UTF8String path_;     // what the caller asked for, as reported in exceptions
+  std::string mode_;
   std::string target_;  // where the file goes: the path, or what a symbolic link there names
-  std::string temp_;    // the temporary file, empty when writing in place
-  std::unique_ptr<FilePtr> file_;
+  std::string temp_;    // the temporary file beside the target, empty when there is none
+  std::unique_ptr<FilePtr> file_;  // the temporary file, or the target written in place
+  std::unique_ptr<std::FILE, CloseStream> staging_;  // unnamed; removed by the system on close
+  std::FILE* stream_ = nullptr;   // where the buffer goes: file_ or staging_
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   int writeError_ = 0;  // first errno of a failed write

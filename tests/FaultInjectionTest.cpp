@@ -342,10 +342,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
                                   (std::get<1>(info.param) ? "Binary" : "Ascii");
                          });
 
-// Disabled until the writer stops writing in place in a directory that takes no new files: a
-// host failure part way through then leaves the user's file cut short. Refusing such a path, or
-// keeping the old file until the new one is complete, both pass.
-TEST(ReadOnlyDirectoryTest, DISABLED_HostFailureLeavesThePreviousFile) {
+// A directory that takes no new files, holding a file that may be written: a host failure part
+// way through must still leave the user's file as it was.
+TEST(ReadOnlyDirectoryTest, HostFailureLeavesThePreviousFile) {
   for (const bool binary : {true, false}) {
     TempDir dir;
     const std::string path = dir / "model.stl";
@@ -529,9 +528,8 @@ TEST_P(OutputPathTest, FailedRenameRemovesTheTemporaryFile) {
   EXPECT_EQ(ListDir(path), std::vector<std::string>{"kept"});
 }
 
-// Disabled until the writer resolves a link whose target does not exist yet: today the link
-// itself is replaced by a plain file.
-TEST_P(OutputPathTest, DISABLED_DanglingLinkGetsItsTargetMade) {
+// A link whose target does not exist yet stays a link, and the target is made.
+TEST_P(OutputPathTest, DanglingLinkGetsItsTargetMade) {
   TempDir dir;
   ASSERT_EQ(::symlink("target.stl", (dir / "model.stl").c_str()), 0);
   EXPECT_EQ(Write(dir / "model.stl"), 1);
@@ -542,9 +540,8 @@ TEST_P(OutputPathTest, DISABLED_DanglingLinkGetsItsTargetMade) {
   EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"model.stl", "target.stl"}));
 }
 
-// Disabled until the temporary file's name keeps within the system's limit for names: today a
-// name longer than about 240 bytes cannot be written at all.
-TEST_P(OutputPathTest, DISABLED_LongestFileNameCanBeWritten) {
+// The temporary file's name keeps within the system's limit for names.
+TEST_P(OutputPathTest, LongestFileNameCanBeWritten) {
   TempDir dir;
   const long longest = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);
   ASSERT_GT(longest, 4);
