@@ -551,6 +551,31 @@ TEST_P(OutputPathTest, LongestFileNameCanBeWritten) {
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{name});
 }
 
+// Disabled until a name that the system cannot hold is refused when the file is opened: today
+// the whole file goes to the temporary file first, and the rename fails with code 7.
+TEST_P(OutputPathTest, DISABLED_TooLongNameIsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  const long longest = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 4);
+  const std::string path = dir / (std::string(static_cast<std::size_t>(longest) - 3, 'n') + ".stl");
+  options.SetWantBinary(binary);
+  STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+  PolygonMesh sheet(UTF8String("mesh"));
+  AddSheet(sheet, 5);
+  bool asked = false;
+  FailingMesh watched(sheet, 0, [&] { asked = true; });
+  try {
+    Export(impl, {&watched});
+    ADD_FAILURE() << "no exception";
+  } catch (const FileException& e) {
+    EXPECT_EQ(e.ErrorCode(), FileErrorOpenForWriteFailed) << e.what();
+    EXPECT_EQ(e.SystemError(), ENAMETOOLONG) << e.what();
+  }
+  EXPECT_FALSE(asked) << "the refusal should come before any vertex is asked for";
+  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, OutputPathTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
 
