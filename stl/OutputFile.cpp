@@ -51,6 +51,9 @@ OutputFile::OutputFile(const UTF8String& path, const char* mode)
     : path_(path), mode_(mode), target_(FollowLinks(path.Str())), buffer_(new char[kBufferSize]) {
   struct stat existing;
   const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  // A path that can name no file at all (too long, a file used as a directory) is refused now,
+  // not after the whole file went to the temporary one.
+  if (!exists && errno != ENOENT) Fail(kOpenFailed, errno);
   if (exists && !S_ISREG(existing.st_mode)) {
     // Devices and pipes cannot be replaced; they are written as they are.
     OpenInPlace();

@@ -551,9 +551,9 @@ TEST_P(OutputPathTest, LongestFileNameCanBeWritten) {
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{name});
 }
 
-// Disabled until a name that the system cannot hold is refused when the file is opened: today
-// the whole file goes to the temporary file first, and the rename fails with code 7.
-TEST_P(OutputPathTest, DISABLED_TooLongNameIsRefusedBeforeAnythingIsWritten) {
+// A name that the system cannot hold is refused when the file is opened, before the host is
+// asked anything.
+TEST_P(OutputPathTest, TooLongNameIsRefusedBeforeAnythingIsWritten) {
   TempDir dir;
   const long longest = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);
   ASSERT_GT(longest, 4);
