@@ -26,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include "collect/GeometryRegistry.h"
 #include "consumer/STLConsumerImpl.h"
 #include "host/Exception.h"
 #include "hostmodel/Containers.h"
@@ -150,13 +149,20 @@ std::string MemoryDevice(const TempDir& dir, const std::string& name, unsigned m
 // The fault table. Each fault is set up in a child process, so that a file-size limit or a
 // dropped user stays there; the child reports what reached it through a pipe.
 
-enum class Fault { kDeviceFull, kFileSizeLimit, kMissingDirectory, kWriteProtected, kHostThrows };
+enum class Fault {
+  kNone,  // the write must succeed
+  kDeviceFull,
+  kFileSizeLimit,
+  kMissingDirectory,
+  kWriteProtected,
+  kHostThrows,
+};
 
 struct FaultCase {
   const char* name;
   Fault fault;
   long hostCallsBeforeThrow;  // kHostThrows only
-  FileErrorCodeEnum code;     // FileErrorNone: the host's own exception must arrive
+  FileErrorCodeEnum code;     // FileErrorNone: the host's own exception must arrive, if any
   int systemError;
   bool unprivileged = false;  // run by a user whom the file's protection binds, also as root
 };
@@ -269,6 +275,24 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
   return outcome;
 }
 
+// What must reach the caller of a faulty write, and that no file was counted.
+void ExpectReported(const FaultCase& c, const Outcome& got, const std::string& path) {
+  ASSERT_NE(got.kind, Outcome::kCrashed) << "the child died";
+  if (c.code == FileErrorNone) {
+    EXPECT_EQ(got.kind, Outcome::kHostFault) << got.what;
+    EXPECT_STREQ(got.what, "host object failed");
+  } else {
+    ASSERT_EQ(got.kind, Outcome::kFileException) << got.what;
+    EXPECT_EQ(got.code, c.code);
+    EXPECT_EQ(got.fileName, path);
+    EXPECT_EQ(got.systemError, c.systemError) << got.what;
+    const std::string what = got.what;
+    EXPECT_NE(what.find(path), std::string::npos) << what;
+    EXPECT_NE(what.find(std::strerror(c.systemError)), std::string::npos) << what;
+  }
+  EXPECT_EQ(got.filesAfter, got.filesBefore);
+}
+
 class FaultTest : public ::testing::TestWithParam<std::tuple<FaultCase, bool>> {};
 
 TEST_P(FaultTest, CallerHearsOfItAndNothingOnDiskChanges) {
@@ -307,24 +331,11 @@ TEST_P(FaultTest, CallerHearsOfItAndNothingOnDiskChanges) {
   const Outcome got = InChild([&] { return Attempt(c, binary, path); });
 
   if (got.kind == Outcome::kCannotArrange) GTEST_SKIP() << "cannot arrange " << c.name << " here";
-  ASSERT_NE(got.kind, Outcome::kCrashed) << "the child died";
-  if (c.code == FileErrorNone) {
-    EXPECT_EQ(got.kind, Outcome::kHostFault) << got.what;
-    EXPECT_STREQ(got.what, "host object failed");
-    if (c.hostCallsBeforeThrow > 0) {
-      EXPECT_GT(got.tempBytesAtFault, static_cast<long>(OutputFile::kBufferSize / 2))
-          << "the fault should strike a temporary file that already holds a buffer's worth";
-    }
-  } else {
-    ASSERT_EQ(got.kind, Outcome::kFileException) << got.what;
-    EXPECT_EQ(got.code, c.code);
-    EXPECT_EQ(got.fileName, path);
-    EXPECT_EQ(got.systemError, c.systemError) << got.what;
-    const std::string what = got.what;
-    EXPECT_NE(what.find(path), std::string::npos) << what;
-    EXPECT_NE(what.find(std::strerror(c.systemError)), std::string::npos) << what;
+  ExpectReported(c, got, path);
+  if (c.fault == Fault::kHostThrows && c.hostCallsBeforeThrow > 0) {
+    EXPECT_GT(got.tempBytesAtFault, static_cast<long>(OutputFile::kBufferSize / 2))
+        << "the fault should strike a temporary file that already holds a buffer's worth";
   }
-  EXPECT_EQ(got.filesAfter, got.filesBefore);
   if (hasPrevious) {
     EXPECT_TRUE(HoldsPrevious(path));
   }
@@ -342,29 +353,43 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
                                   (std::get<1>(info.param) ? "Binary" : "Ascii");
                          });
 
-// A directory that takes no new files, holding a file that may be written: a host failure part
-// way through must still leave the user's file as it was.
-TEST(ReadOnlyDirectoryTest, HostFailureLeavesThePreviousFile) {
-  for (const bool binary : {true, false}) {
-    TempDir dir;
-    const std::string path = dir / "model.stl";
-    WriteFile(path, kPrevious);
-    if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
-      ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    } else {
-      ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+// A directory that takes no new files, holding a file that may be written: the file is
+// replaced whole or not at all, also when the host fails part way through or the new content
+// cannot be written out.
+TEST(ReadOnlyDirectoryTest, FileIsReplacedWholeOrNotAtAll) {
+  const FaultCase cases[] = {
+      {"HostThrowsAfterADrain", Fault::kHostThrows, 6 * 2000, FileErrorNone, 0, true},
+      {"FileSizeLimit", Fault::kFileSizeLimit, 0, FileErrorWriteFailed, EFBIG, true},
+      {"NoFault", Fault::kNone, -1, FileErrorNone, 0, true},
+  };
+  for (const FaultCase& c : cases) {
+    for (const bool binary : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " ASCII"));
+      TempDir dir;
+      const std::string path = dir / "model.stl";
+      WriteFile(path, kPrevious);
+      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+      } else {
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+      }
+      const Outcome got = InChild([&] { return Attempt(c, binary, path); });
+      ::chmod(dir.Path().c_str(), 0700);
+      if (got.kind == Outcome::kCannotArrange)
+        GTEST_SKIP() << "cannot drop to an unprivileged user";
+      if (c.fault == Fault::kNone) {
+        EXPECT_EQ(got.kind, Outcome::kNoException) << got.what;
+        EXPECT_EQ(got.filesAfter, got.filesBefore + 1);
+        EXPECT_EQ(ReadFile(path), Reference(binary, kSheetFacets));
+      } else {
+        ExpectReported(c, got, path);
+        EXPECT_TRUE(HoldsPrevious(path));
+      }
+      EXPECT_EQ(ModeOf(path) & 07777, 0640u);
+      EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
     }
-    const FaultCase c{"ReadOnlyDirectory", Fault::kHostThrows, 6 * 2000, FileErrorNone, 0, true};
-    const Outcome got = InChild([&] { return Attempt(c, binary, path); });
-    ::chmod(dir.Path().c_str(), 0700);
-    if (got.kind == Outcome::kCannotArrange) GTEST_SKIP() << "cannot drop to an unprivileged user";
-    EXPECT_TRUE(got.kind == Outcome::kHostFault ||
-                (got.kind == Outcome::kFileException && got.code == FileErrorOpenForWriteFailed))
-        << got.what;
-    EXPECT_EQ(got.filesAfter, got.filesBefore);
-    EXPECT_TRUE(HoldsPrevious(path)) << (binary ? "binary" : "ASCII");
-    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
   }
 }
 
