@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -191,6 +193,9 @@ struct Outcome {
   long tempBytesAtFault = -1;
   char fileName[1024] = {};
   char what[1024] = {};
+  // Seen by the child alone: a file system mounted in its own namespace.
+  bool previousIntact = false;
+  char listing[1024] = {};
 };
 
 void Copy(char (&to)[1024], const std::string& from) {
@@ -391,6 +396,62 @@ TEST(ReadOnlyDirectoryTest, FileIsReplacedWholeOrNotAtAll) {
       EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
     }
   }
+}
+
+// A file system that is really full: a tmpfs of 64 kB mounted over a fresh directory in a mount
+// namespace of the child's own, so that it goes with the child. The file there, in a directory
+// that takes new files or (for an unprivileged user) one that does not, must stay as it was
+// when the new content does not fit. Needs the right to mount.
+Outcome OnFullFileSystem(bool binary, bool readOnlyDirectory, const std::string& mountPoint) {
+  Outcome outcome;
+  outcome.kind = Outcome::kCannotArrange;
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+    return outcome;
+  const std::string dir = mountPoint + "/dir";
+  const std::string path = dir + "/model.stl";
+  try {
+    if (::mkdir(dir.c_str(), 0755) != 0) return outcome;
+    WriteFile(path, kPrevious);
+    if (readOnlyDirectory && ::geteuid() == 0 && ::chown(path.c_str(), kNobody, kNobody) != 0)
+      return outcome;
+    const FaultCase c{"FullFileSystem",     Fault::kNone, -1,
+                      FileErrorWriteFailed, ENOSPC,       readOnlyDirectory};
+    outcome = Attempt(c, binary, path);
+    outcome.previousIntact = ReadFile(path) == kPrevious;
+    std::string names;
+    for (const std::string& name : ListDir(dir)) names += (names.empty() ? "" : " ") + name;
+    Copy(outcome.listing, names);
+  } catch (const std::exception& e) {
+    Copy(outcome.what, e.what());
+  }
+  return outcome;
+}
+
+void ExpectFullFileSystemKeepsTheFile(bool readOnlyDirectory) {
+  for (const bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "ASCII");
+    TempDir dir;
+    const Outcome got =
+        InChild([&] { return OnFullFileSystem(binary, readOnlyDirectory, dir.Path()); });
+    if (got.kind == Outcome::kCannotArrange)
+      GTEST_SKIP() << "cannot mount a small file system here";
+    const std::string path = dir / "dir/model.stl";
+    ExpectReported({"FullFileSystem", Fault::kNone, -1, FileErrorWriteFailed, ENOSPC}, got, path);
+    EXPECT_TRUE(got.previousIntact);
+    EXPECT_STREQ(got.listing, "model.stl");
+  }
+}
+
+TEST(FullFileSystemTest, FileStaysAsItWas) {
+  ExpectFullFileSystemKeepsTheFile(false);
+}
+
+// Disabled until the copy over a read-only directory's file takes its room before overwriting:
+// today the file is cut to what fitted.
+TEST(FullFileSystemTest, DISABLED_FileInAReadOnlyDirectoryStaysAsItWas) {
+  ExpectFullFileSystemKeepsTheFile(true);
 }
 
 // ---------------------------------------------------------------------------------------------
