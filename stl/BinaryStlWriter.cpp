@@ -20,6 +20,42 @@ namespace {
 constexpr std::size_t kHeaderSize = 80;
 constexpr std::size_t kRecordSize = 50;
 
+// Records are filled a batch at a time in the output buffer (at most 800 bytes of it).
+constexpr int kBatch = 16;
+
+char* PutVector(char* out, const Vector& v, bool reverse) {
+  return WriteFloatTriple(out, v.X(), v.Y(), v.Z(), reverse);
+}
+
+// The records of one mesh, with the byte order fixed at compile time. Each facet's host calls
+// are made in turn as its record is filled; only its normal waits for the end of the batch.
+template <bool kReverse>
+void WriteRecords(OutputFile& out, const IPolygonMesh& mesh, STLConsumerImpl& impl,
+                  const MeshColorContext& color) {
+  char* batch = nullptr;
+  Vector cross[kBatch];
+  int n = 0;
+  const auto finishBatch = [&] {
+    for (int k = 0; k < n; ++k) {
+      float normal[3];
+      FloatFacetNormal(cross[k], normal);
+      WriteFloats(batch + k * kRecordSize, normal, kReverse);
+    }
+    out.Advance(batch + n * kRecordSize);
+    n = 0;
+  };
+  ForEachFacet(mesh, [&](std::uint32_t i, const IPolygon& triangle) {
+    if (n == 0) batch = out.Reserve(kBatch * kRecordSize);
+    cross[n] = FacetCross(mesh, triangle);
+    char* at = batch + n * kRecordSize + 12;  // past the normal's place
+    const std::uint32_t* corners = triangle.VertexIndices();
+    for (int j = 0; j < 3; ++j) at = PutVector(at, mesh.VertexPosition(corners[j]), kReverse);
+    WriteValue(at, impl.FacetAttribute(mesh, i, color), kReverse);
+    if (++n == kBatch) finishBatch();
+  });
+  if (n > 0) finishBatch();
+}
+
 }  // namespace
 
 void STLConsumerImpl::WriteBinaryStl(const UTF8String& path) {
@@ -29,7 +65,8 @@ void STLConsumerImpl::WriteBinaryStl(const UTF8String& path) {
   // Counted before anything is opened: a count that does not fit the format is refused, not
   // wrapped into a file that readers would misread.
   std::uint64_t facets = 0;
-  for (int i = 0; i < n; ++i) ForEachFacet(*meshes[i], [&](std::uint32_t, const IPolygon&) { ++facets; });
+  for (int i = 0; i < n; ++i)
+    ForEachFacet(*meshes[i], [&](std::uint32_t, const IPolygon&) { ++facets; });
   if (facets > std::numeric_limits<std::uint32_t>::max())
     ThrowFileException(path, FileErrorContentTooLarge, 0);
 
@@ -59,19 +96,11 @@ void STLConsumerImpl::WriteBinaryHeader(OutputFile& out, std::uint32_t facetCoun
 void STLConsumerImpl::WriteBinaryFacets(OutputFile& out, const IPolygonMesh& mesh) {
   MeshColorContext color;
   PrepareMeshColor(mesh, color);
-  const bool reverse = bigEndianHost;
-  ForEachFacet(mesh, [&](std::uint32_t i, const IPolygon& triangle) {
-    char* at = out.Reserve(kRecordSize);
-    const Vector normal = FacetNormal(mesh, triangle);
-    at = WriteFloatTriple(at, normal.X(), normal.Y(), normal.Z(), reverse);
-    const std::uint32_t* corners = triangle.VertexIndices();
-    for (int j = 0; j < 3; ++j) {
-      const Vector p = mesh.VertexPosition(corners[j]);
-      at = WriteFloatTriple(at, p.X(), p.Y(), p.Z(), reverse);
-    }
-    at = WriteValue(at, FacetAttribute(mesh, i, color), reverse);
-    out.Advance(at);
-  });
+  if (bigEndianHost) {
+    WriteRecords<true>(out, mesh, *this, color);
+  } else {
+    WriteRecords<false>(out, mesh, *this, color);
+  }
 }
 
 }  // namespace Mivo

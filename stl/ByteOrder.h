@@ -1,14 +1,17 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "host/NumericConverter.h"
 
 namespace Mivo {
 
 // Binary STL is little-endian. Values are copied in memory order, reversed on a big-endian host.
+// Callers that pass a constant for reverse get no test at all.
 template <class T>
 inline char* WriteValue(char* out, T value, bool reverse) {
   unsigned char bytes[sizeof(T)];
@@ -24,11 +27,28 @@ inline char* WriteValue(char* out, T value, bool reverse) {
   return out + sizeof(T);
 }
 
-// Writes x, y and z as float32, 12 bytes; answers the end.
+inline char* WriteFloats(char* out, const float (&v)[3], bool reverse) {
+  out = WriteValue(out, v[0], reverse);
+  out = WriteValue(out, v[1], reverse);
+  return WriteValue(out, v[2], reverse);
+}
+
+// Writes x, y and z as float32 (NumericConverter::DoubleToFloat), 12 bytes; answers the end.
+// Values beyond the float range are rare: one test covers all three, and only then does each go
+// through the converter's own tests.
 inline char* WriteFloatTriple(char* out, double x, double y, double z, bool reverse) {
-  out = WriteValue(out, NumericConverter::DoubleToFloat(x), reverse);
-  out = WriteValue(out, NumericConverter::DoubleToFloat(y), reverse);
-  return WriteValue(out, NumericConverter::DoubleToFloat(z), reverse);
+  constexpr double kMax = std::numeric_limits<float>::max();
+  float v[3];
+  if ((std::fabs(x) <= kMax) & (std::fabs(y) <= kMax) & (std::fabs(z) <= kMax)) {
+    v[0] = static_cast<float>(x);
+    v[1] = static_cast<float>(y);
+    v[2] = static_cast<float>(z);
+  } else {
+    v[0] = NumericConverter::DoubleToFloat(x);
+    v[1] = NumericConverter::DoubleToFloat(y);
+    v[2] = NumericConverter::DoubleToFloat(z);
+  }
+  return WriteFloats(out, v, reverse);
 }
 
 }  // namespace Mivo
