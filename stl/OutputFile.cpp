@@ -1,5 +1,6 @@
 #include "stl/OutputFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,13 +125,22 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::CopyStagedOverTarget() {
+  const long size = std::ftell(staging_.get());
+  if (size < 0) Fail(kWriteFailed, errno);
   std::rewind(staging_.get());
-  OpenInPlace();
+  // Opened without truncating, and the room for the new content taken before any old byte is
+  // overwritten: a full disk then leaves the file as it was.
+  file_ = std::make_unique<FilePtr>(UTF8String(target_), "r+b");
+  if (!*file_) Fail(kOpenFailed, file_->OpenError());
   std::setvbuf(*file_, nullptr, _IONBF, 0);
+  const int fd = ::fileno(*file_);
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    Fail(kWriteFailed, errno);
   std::size_t n;
   while ((n = std::fread(buffer_.get(), 1, kBufferSize, staging_.get())) > 0)
     if (std::fwrite(buffer_.get(), 1, n, *file_) != n) Fail(kWriteFailed, errno ? errno : EIO);
   if (std::ferror(staging_.get())) Fail(kWriteFailed, errno ? errno : EIO);
+  if (std::fflush(*file_) != 0 || ::ftruncate(fd, size) != 0) Fail(kWriteFailed, errno);
   if (const int error = file_->Close()) Fail(kWriteFailed, error);
 }
 

@@ -448,9 +448,8 @@ TEST(FullFileSystemTest, FileStaysAsItWas) {
   ExpectFullFileSystemKeepsTheFile(false);
 }
 
-// Disabled until the copy over a read-only directory's file takes its room before overwriting:
-// today the file is cut to what fitted.
-TEST(FullFileSystemTest, DISABLED_FileInAReadOnlyDirectoryStaysAsItWas) {
+// The copy over a read-only directory's file takes its room before overwriting anything.
+TEST(FullFileSystemTest, FileInAReadOnlyDirectoryStaysAsItWas) {
   ExpectFullFileSystemKeepsTheFile(true);
 }
 
