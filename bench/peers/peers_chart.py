@@ -43,8 +43,8 @@ def draw(rows, facet_counts, path, missing=()):
         ax.grid(axis="y", which="both", alpha=0.3)
         ax.set_ylabel("seconds")
         ax.legend(fontsize=8, loc="upper left")
-    note = ("black tick: I/O limit (one fwrite of the same number of bytes + fclose, page cache);"
-            " label: ratio to it")
+    note = ("black tick: I/O limit (fastest single fwrite of the same number of bytes + fclose,"
+            " page cache); label: median write time over it")
     if missing:
         note += "\nnot measured: " + ", ".join(missing)
     fig.text(0.5, 0.01, note, ha="center", fontsize=8)
