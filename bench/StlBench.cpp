@@ -2,6 +2,7 @@
 // the same directory. Each timed write runs from Consume(IPart*) to the closed file, host calls
 // included; the model is built and streamed beforehand, untimed.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,14 @@ long PeakRssKb() {
   return usage.ru_maxrss;
 }
 
+// Writes the file's pages out, so that their writeback does not land in later timed runs.
+void FlushToDisk(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 long long FileSize(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
@@ -158,6 +167,7 @@ int main(int argc, char** argv) {
   const long peakRss = PeakRssKb();
 
   // The I/O limit: one fwrite of a ready buffer of the same size to the same directory, closed.
+  FlushToDisk(output);
   const std::string limitPath = dir + "/io-limit.bin";
   std::vector<char> buffer(static_cast<std::size_t>(bytes), 'x');
   bool limitOk = true;
