@@ -62,7 +62,7 @@ void STLConsumerImpl::PrepareMeshColor(const IPolygonMesh& mesh, MeshColorContex
 // A polygon's own style wins over the mesh's; without either the facet is black, not own.
 std::uint16_t STLConsumerImpl::FacetAttribute(const IPolygonMesh& mesh, std::uint32_t polygon,
                                               const MeshColorContext& context) {
-  if (!options->WantColor() || !colors) return NumericConverter::IntToUShort(0x8000);
+  if (!options->WantColor() || !colors) return 0x8000;
   const IdSet* styles = nullptr;
   std::uint32_t index = 0;
   if (!context.polygonStyleSets.IsEmpty() &&

@@ -25,7 +25,8 @@ namespace Mivo {
 // the temporary file.
 class OutputFile {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // A quarter of a megabyte: large enough that the system calls cost little beside the copy.
+  static constexpr std::size_t kBufferSize = 256 * 1024;
 
   OutputFile(const UTF8String& path, const char* mode);
   ~OutputFile();

@@ -169,7 +169,10 @@ struct FaultCase {
   bool unprivileged = false;  // run by a user whom the file's protection binds, also as root
 };
 
-constexpr int kSheetFacets = 3000;    // 150 kB binary, about 750 kB ASCII: beyond one buffer
+// Three output buffers of binary records (five times that as ASCII): beyond one buffer.
+constexpr int kSheetFacets = static_cast<int>(3 * OutputFile::kBufferSize / 50);
+// Six positions per facet: a fault after two thirds of the facets strikes past the first drain.
+constexpr long kCallsPastADrain = 6L * (2 * kSheetFacets / 3);
 constexpr rlim_t kSizeLimit = 10000;  // less than one buffer
 
 const FaultCase kFaults[] = {
@@ -178,8 +181,7 @@ const FaultCase kFaults[] = {
     {"MissingDirectory", Fault::kMissingDirectory, 0, FileErrorOpenForWriteFailed, ENOENT},
     {"WriteProtected", Fault::kWriteProtected, 0, FileErrorOpenForWriteFailed, EACCES, true},
     {"HostThrowsAtFirstVertex", Fault::kHostThrows, 0, FileErrorNone, 0},
-    // Six positions per facet: the fault strikes after 2000 facets, past the first drain.
-    {"HostThrowsAfterADrain", Fault::kHostThrows, 6 * 2000, FileErrorNone, 0},
+    {"HostThrowsAfterADrain", Fault::kHostThrows, kCallsPastADrain, FileErrorNone, 0},
 };
 
 // What the child saw; plain bytes, so that it crosses the pipe as it is.
@@ -363,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
 // cannot be written out.
 TEST(ReadOnlyDirectoryTest, FileIsReplacedWholeOrNotAtAll) {
   const FaultCase cases[] = {
-      {"HostThrowsAfterADrain", Fault::kHostThrows, 6 * 2000, FileErrorNone, 0, true},
+      {"HostThrowsAfterADrain", Fault::kHostThrows, kCallsPastADrain, FileErrorNone, 0, true},
       {"FileSizeLimit", Fault::kFileSizeLimit, 0, FileErrorWriteFailed, EFBIG, true},
       {"NoFault", Fault::kNone, -1, FileErrorNone, 0, true},
   };
@@ -595,7 +597,7 @@ TEST_P(OutputPathTest, FailedRenameRemovesTheTemporaryFile) {
   STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
   PolygonMesh sheet(UTF8String("mesh"));
   AddSheet(sheet, kSheetFacets);
-  FailingMesh failing(sheet, 6 * 2000, [&] {
+  FailingMesh failing(sheet, kCallsPastADrain, [&] {
     std::remove(path.c_str());
     ::mkdir(path.c_str(), 0755);
     WriteFile(path + "/kept", kPrevious);
