@@ -1,0 +1,56 @@
+// The binary writer's fast normalisation must give the floats that the host's would, bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "host/NumericConverter.h"
+#include "stl/FacetNormal.h"
+
+namespace Mivo::Test {
+namespace {
+
+std::uint32_t Bits(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
+}
+
+void ExpectAsTheHost(const Vector& cross) {
+  float fast[3];
+  FloatFacetNormal(cross, fast);
+  const UnitVector unit = UnitVector::Normalise(cross);
+  const double host[3] = {unit.X(), unit.Y(), unit.Z()};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(Bits(fast[i]), Bits(NumericConverter::DoubleToFloat(host[i])))
+        << cross.X() << " " << cross.Y() << " " << cross.Z() << " component " << i;
+}
+
+TEST(FacetNormalTest, FastNormalsAreTheHostsFloats) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const Vector awkward[] = {
+      {0, 0, 0},        {0, 0, 1e-320},  {1e-200, 1e-200, 0}, {1e200, -1e200, 1}, {3, 4, 0},
+      {1, 1, 1},        {-0.0, 0, -5},   {inf, 0, 0},         {std::nan(""), 1, 1},
+      {1e-160, 0, 0},   {1e160, 1, 0},   {0.1, 0.2, 0.3},
+  };
+  for (const Vector& v : awkward) ExpectAsTheHost(v);
+
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-60, 60);
+  for (int i = 0; i < 300000; ++i) {
+    // Typical edges, edges of very different lengths, and near-axis normals whose small
+    // components sit close to float rounding midpoints.
+    ExpectAsTheHost(Vector(unit(random), unit(random), unit(random)));
+    ExpectAsTheHost(Vector(std::ldexp(unit(random), exponent(random)),
+                           std::ldexp(unit(random), exponent(random)),
+                           std::ldexp(unit(random), exponent(random))));
+    ExpectAsTheHost(Vector(1.0, unit(random) * 1e-7, unit(random) * 1e-3));
+  }
+}
+
+}  // namespace
+}  // namespace Mivo::Test
