@@ -49,6 +49,12 @@ TEST(FacetNormalTest, FastNormalsAreTheHostsFloats) {
                            std::ldexp(unit(random), exponent(random)),
                            std::ldexp(unit(random), exponent(random))));
     ExpectAsTheHost(Vector(1.0, unit(random) * 1e-7, unit(random) * 1e-3));
+    // A component that normalises to within a few ulps of a midpoint between two floats, where
+    // the two ways of normalising may round apart.
+    const float f = static_cast<float>(0.05 + 0.9 * std::fabs(unit(random)));
+    const double midpoint = f + (std::nextafter(f, 2.0f) - f) / 2.0;
+    const double scale = std::ldexp(1.0 + std::fabs(unit(random)), exponent(random));
+    ExpectAsTheHost(Vector(midpoint * scale, std::sqrt(1 - midpoint * midpoint) * scale, 0));
   }
 }
 
