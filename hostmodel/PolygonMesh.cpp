@@ -10,25 +10,22 @@ const std::uint32_t* Polygon::VertexIndices() const { return mesh_->IndexData() 
 void PolygonMesh::Reserve(std::size_t vertices, std::size_t polygons, std::size_t indices) {
   positions_.reserve(3 * vertices);
   polygons_.reserve(polygons);
-  present_.reserve(polygons);
   indices_.reserve(indices);
 }
 
 std::uint32_t PolygonMesh::AddVertex(double x, double y, double z) {
   positions_.insert(positions_.end(), {x, y, z});
-  return VertexCount() - 1;
+  return vertexCount_++;
 }
 
 std::uint32_t PolygonMesh::AddPolygon(const std::uint32_t* indices, std::uint32_t count) {
-  polygons_.emplace_back(this, static_cast<std::uint32_t>(indices_.size()), count);
-  present_.push_back(true);
+  polygons_.emplace_back(this, static_cast<std::uint32_t>(indices_.size()), count, true);
   indices_.insert(indices_.end(), indices, indices + count);
   return PolygonCount() - 1;
 }
 
 std::uint32_t PolygonMesh::AddMissingPolygon() {
-  polygons_.emplace_back(this, 0, 0);
-  present_.push_back(false);
+  polygons_.emplace_back(this, 0, 0, false);
   return PolygonCount() - 1;
 }
 

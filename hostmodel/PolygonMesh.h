@@ -14,15 +14,17 @@ class PolygonMesh;
 // A polygon of a PolygonMesh: a slice of the mesh's index array.
 class Polygon final : public IPolygon {
  public:
-  Polygon(const PolygonMesh* mesh, std::uint32_t offset, std::uint32_t count)
-      : mesh_(mesh), offset_(offset), count_(count) {}
+  Polygon(const PolygonMesh* mesh, std::uint32_t offset, std::uint32_t count, bool present)
+      : mesh_(mesh), offset_(offset), count_(count), present_(present) {}
   std::uint32_t VertexCount() const override { return count_; }
   const std::uint32_t* VertexIndices() const override;
+  bool Present() const { return present_; }
 
  private:
   const PolygonMesh* mesh_;
   std::uint32_t offset_;
   std::uint32_t count_;
+  bool present_;  // false: the mesh supplies no polygon at this index
 };
 
 // An in-memory polygon mesh as a fast host keeps one: positions, indices and polygons in
@@ -49,7 +51,7 @@ class PolygonMesh final : public IPolygonMesh {
   // Answers the new set's position, for SetPolygonStyle.
   std::uint32_t AddPolygonStyleSet(const IdSet& ids);
   void SetPolygonStyle(std::uint32_t polygon, std::uint32_t setPosition);
-  std::uint32_t VertexCount() const { return static_cast<std::uint32_t>(positions_.size() / 3); }
+  std::uint32_t VertexCount() const { return vertexCount_; }
   const std::uint32_t* IndexData() const { return indices_.data(); }
 
   UTF8String ObjectId() const override { return id_; }
@@ -57,7 +59,7 @@ class PolygonMesh final : public IPolygonMesh {
     return static_cast<std::uint32_t>(polygons_.size());
   }
   void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
-    if (i < polygons_.size() && present_[i]) polygon = &polygons_[i];
+    if (i < polygons_.size() && polygons_[i].Present()) polygon = &polygons_[i];
   }
   Vector VertexPosition(std::uint32_t index) const override {
     if (index >= VertexCount()) ThrowBadVertex(index);
@@ -77,7 +79,7 @@ class PolygonMesh final : public IPolygonMesh {
   std::vector<double> positions_;  // x, y, z of each vertex
   std::vector<std::uint32_t> indices_;
   std::vector<Polygon> polygons_;
-  std::vector<bool> present_;
+  std::uint32_t vertexCount_ = 0;
   int clockwise_ = 0;
   IdSet styles_;
   IdSetSet styleSets_;
