@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "host/Exception.h"
-#include "host/IOUtil.h"
 #include "support/Models.h"
 #include "support/StlBytes.h"
 #include "support/TestFiles.h"
@@ -24,18 +23,13 @@ class BinaryStlTest : public ::testing::Test {
   }
 };
 
-std::string Header(const std::string& colorBlock = "") {
-  std::string header = "STLB " + IOUtil::MivoBuildVersion().Str() + " " + colorBlock;
-  return header + std::string(80 - header.size(), ' ');
-}
-
 TEST_F(BinaryStlTest, OneTriangleIsTheFrozenFile) {
   run.options.SetWantColor(false);
   Model model;
   AddTriangles(model, "m", {kUnitTriangle});
   AddPart(model, "p", "Part", {"m"});
 
-  const std::string expected = Header() + Hex("01 00 00 00") +
+  const std::string expected = ExpectedHeader() + Hex("01 00 00 00") +
                                Hex("00 00 00 00  00 00 00 00  00 00 80 3F") +  // normal 0 0 1
                                Hex("00 00 00 00  00 00 00 00  00 00 00 00") +  // 0 0 0
                                Hex("00 00 80 3F  00 00 00 00  00 00 00 00") +  // 1 0 0
@@ -51,7 +45,7 @@ TEST_F(BinaryStlTest, HeaderIsVersionThenSpacesWithoutColour) {
   AddTriangles(model, "m", {kUnitTriangle});
   AddPart(model, "p", "Part", {"m"});
   const BinaryStl stl = ParseBinaryStl(Write(model));
-  EXPECT_EQ(stl.header, Header());
+  EXPECT_EQ(stl.header, ExpectedHeader());
   EXPECT_EQ(stl.header.find('\0'), std::string::npos);
 }
 
@@ -94,7 +88,7 @@ TEST_F(BinaryStlTest, MeshesWithoutFacetsGiveAnEmptyFileThatCounts) {
   mesh.AddMissingPolygon();
   model.Add<HostModel::PolygonMesh>(UTF8String("empty"));
   AddPart(model, "p", "Part", {"m", "empty"});
-  EXPECT_EQ(Write(model), Header() + Hex("00 00 00 00"));
+  EXPECT_EQ(Write(model), ExpectedHeader() + Hex("00 00 00 00"));
 }
 
 TEST_F(BinaryStlTest, ClockwiseMeshesReverseTheNormalButNotTheCorners) {

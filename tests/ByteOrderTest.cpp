@@ -56,8 +56,7 @@ std::string WriteColouredModel(bool reverseBytes) {
 }
 
 TEST(ByteOrderTest, ColouredFileIsTheFrozenBytes) {
-  std::string header = "STLB " + IOUtil::MivoBuildVersion().Str() + " COLOR=" + Hex("FF 00 00 FF");
-  header += std::string(80 - header.size(), ' ');
+  const std::string header = ExpectedHeader("COLOR=" + Hex("FF 00 00 FF"));
   const std::string expected =
       header + Hex("03 00 00 00") +
       // normal, three corners, attribute

@@ -6,7 +6,6 @@
 
 #include "collect/ColorRegistry.h"
 #include "consumer/STLConsumerImpl.h"
-#include "host/IOUtil.h"
 #include "stl/ColorEncoding.h"
 #include "support/Models.h"
 #include "support/StlBytes.h"
@@ -73,10 +72,6 @@ class ColorFilesTest : public ::testing::Test {
     for (const auto& facet : stl.facets) attributes.push_back(facet.attribute);
     return attributes;
   }
-  static std::string Header(const std::string& block) {
-    std::string header = "STLB " + IOUtil::MivoBuildVersion().Str() + " " + block;
-    return header + std::string(80 - header.size(), ' ');
-  }
 };
 
 TEST_F(ColorFilesTest, HeaderBlockFromThePartsStyleClampedToBytes) {
@@ -91,7 +86,7 @@ TEST_F(ColorFilesTest, HeaderBlockFromThePartsStyleClampedToBytes) {
     model.Add<RenderStyle>(UTF8String("s"), color);
     FourTriangles("m");
     AddPart(model, "p", "P", {"m"}).SetRenderStyleIds(IdSet{UTF8String("s")});
-    EXPECT_EQ(Write().header, Header("COLOR=" + Hex(bytes))) << bytes;
+    EXPECT_EQ(Write().header, ExpectedHeader("COLOR=" + Hex(bytes))) << bytes;
   }
 }
 
@@ -124,7 +119,7 @@ TEST_F(ColorFilesTest, FacetsTakeThePolygonsStyleElseTheMeshsElseNone) {
                                  0x0000, 0x0000, 0x0000, 0x0000,  // default colour, own
                                  0x8000, 0x8000, 0x8000, 0x8000}));
   // The part has no style: its first child's first style heads the file.
-  EXPECT_EQ(stl.header, Header("COLOR=" + Hex("FF 00 00 FF")));
+  EXPECT_EQ(stl.header, ExpectedHeader("COLOR=" + Hex("FF 00 00 FF")));
 }
 
 TEST_F(ColorFilesTest, WithoutColourEveryAttributeIs8000AndTheHeaderPlain) {
@@ -134,7 +129,7 @@ TEST_F(ColorFilesTest, WithoutColourEveryAttributeIs8000AndTheHeaderPlain) {
   AddPart(model, "p", "P", {"m"}).SetRenderStyleIds(IdSet{UTF8String("red")});
   const BinaryStl stl = Write();
   EXPECT_EQ(Attributes(stl), std::vector<std::uint16_t>(4, 0x8000));
-  EXPECT_EQ(stl.header, Header(""));
+  EXPECT_EQ(stl.header, ExpectedHeader(""));
 }
 
 // SelectPartStyle and the style registry, on the run state itself.

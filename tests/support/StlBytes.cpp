@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/IOUtil.h"
+
 namespace Mivo::Test {
 
 namespace {
@@ -40,6 +42,11 @@ BinaryStl ParseBinaryStl(const std::string& bytes) {
     stl.facets.push_back(facet);
   }
   return stl;
+}
+
+std::string ExpectedHeader(const std::string& colorBlock) {
+  const std::string header = "STLB " + IOUtil::MivoBuildVersion().Str() + " " + colorBlock;
+  return header + std::string(80 - header.size(), ' ');
 }
 
 std::string Hex(const std::string& text) {

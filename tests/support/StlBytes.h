@@ -22,6 +22,10 @@ struct BinaryStl {
 // Throws when the size is not 84 + 50 * count.
 BinaryStl ParseBinaryStl(const std::string& bytes);
 
+// The 80 header bytes our writer gives: "STLB ", the build version, " ", the colour block (empty,
+// or "COLOR=" and four bytes), then spaces.
+std::string ExpectedHeader(const std::string& colorBlock = "");
+
 // Bytes of a hex dump such as "00 00 80 3F".
 std::string Hex(const std::string& text);
 
