@@ -49,7 +49,8 @@ std::string TemporaryPathFor(const std::string& target) {
 }  // namespace
 
 OutputFile::OutputFile(const UTF8String& path, const char* mode)
-    : path_(path), mode_(mode), target_(FollowLinks(path.Str())), buffer_(new char[kBufferSize]) {
+    : path_(path), mode_(mode), target_(FollowLinks(path.Str())), buffer_(new char[2 * kBufferSize]),
+      fill_(buffer_.get()) {
   struct stat existing;
   const bool exists = ::stat(target_.c_str(), &existing) == 0;
   // A path that can name no file at all (too long, a file used as a directory) is refused now,
@@ -102,14 +103,33 @@ void OutputFile::KeepOwnerAndPermissions(unsigned uid, unsigned gid, unsigned mo
 }
 
 void OutputFile::Drain() {
-  if (used_ == 0) return;
-  if (std::fwrite(buffer_.get(), 1, used_, stream_) != used_ && !writeError_)
-    writeError_ = errno ? errno : EIO;
+  if (!triedWriter_) {
+    triedWriter_ = true;
+    writer_.emplace(stream_);
+    if (!writer_->Running()) writer_.reset();
+  }
+  if (!writer_) {
+    WriteChecked(stream_, fill_, used_, writeError_);
+  } else {
+    writer_->Hand(fill_, used_);
+    fill_ = fill_ == buffer_.get() ? buffer_.get() + kBufferSize : buffer_.get();
+  }
+  used_ = 0;
+}
+
+void OutputFile::WriteOut() {
+  if (!writer_) {
+    WriteChecked(stream_, fill_, used_, writeError_);
+  } else {
+    writer_->Hand(fill_, used_);
+    if (const int error = writer_->Finish(); error && !writeError_) writeError_ = error;
+    writer_.reset();
+  }
   used_ = 0;
 }
 
 void OutputFile::Commit() {
-  Drain();
+  WriteOut();
   if (writeError_) Fail(kWriteFailed, writeError_);
   if (std::fflush(stream_) != 0) Fail(kWriteFailed, errno);
   if (staging_) {
@@ -145,6 +165,7 @@ void OutputFile::CopyStagedOverTarget() {
 }
 
 void OutputFile::Discard() {
+  writer_.reset();  // the write in flight ends before its stream is closed
   file_.reset();
   staging_.reset();
   if (!temp_.empty()) std::remove(temp_.c_str());

@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/Enums.h"
 #include "host/FilePtr.h"
 #include "host/Strings.h"
+#include "stl/WriteBehind.h"
 
 namespace Mivo {
 
@@ -22,10 +24,12 @@ namespace Mivo {
 // the content staged elsewhere and copied over it by Commit(). Output is batched in a fixed buffer
 // of the object's own. Every failure throws FileException naming the path (code 6 when the file
 // cannot be opened, 7 when it cannot be written); destroying the object without Commit() removes
-// the temporary file.
+// the temporary file. Once a file outgrows one buffer, full buffers are written behind, on a
+// thread of the object's own, while the caller fills the other one.
 class OutputFile {
  public:
-  // A quarter of a megabyte: large enough that the system calls cost little beside the copy.
+  // A quarter of a megabyte: large enough that the system calls and the hand-overs to the
+  // writing thread cost little beside the copy. There are two of them.
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
   OutputFile(const UTF8String& path, const char* mode);
@@ -36,9 +40,9 @@ class OutputFile {
   // Room for at least n (<= kBufferSize) bytes; write into it, then call Advance with the end.
   char* Reserve(std::size_t n) {
     if (kBufferSize - used_ < n) Drain();
-    return buffer_.get() + used_;
+    return fill_ + used_;
   }
-  void Advance(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void Advance(char* end) { used_ = static_cast<std::size_t>(end - fill_); }
   void Write(const void* bytes, std::size_t n) {
     char* at = Reserve(n);
     std::memcpy(at, bytes, n);
@@ -54,7 +58,8 @@ class OutputFile {
 
   void OpenInPlace();
   void KeepOwnerAndPermissions(unsigned uid, unsigned gid, unsigned mode);
-  void Drain();
+  void Drain();      // hands the full buffer on and switches to the other one
+  void WriteOut();   // writes what is buffered and waits for it; stops the writing thread
   void CopyStagedOverTarget();
   void Discard();  // closes what is open and removes the temporary file
   [[noreturn]] void Fail(FileErrorCodeEnum code, int errnum);
@@ -66,8 +71,11 @@ class OutputFile {
   std::unique_ptr<FilePtr> file_;  // the temporary file, or the target written in place
   std::unique_ptr<std::FILE, CloseStream> staging_;  // unnamed; removed by the system on close
   std::FILE* stream_ = nullptr;   // where the buffer goes: file_ or staging_
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // both buffers, one after the other
+  char* fill_;                      // the one being filled
   std::size_t used_ = 0;
+  bool triedWriter_ = false;
+  std::optional<WriteBehind> writer_;  // in place: a large file allocates no more than a small one
   int writeError_ = 0;  // first errno of a failed write
 };
 
