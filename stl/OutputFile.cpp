@@ -38,12 +38,15 @@ std::string FollowLinks(std::string path) {
 }
 
 // A hidden name beside the target, short enough for any file system whatever the target's
-// name: ".model.stl.123456789.tmp".
+// name: ".model.stl.012345678.tmp". The number has a fixed width, so that every attempt costs
+// the same.
 std::string TemporaryPathFor(const std::string& target) {
-  static std::minstd_rand random(std::random_device{}());
+  thread_local std::minstd_rand random(std::random_device{}());  // consumers may run on several threads
   const std::string dir = DirectoryOf(target);
   const std::string name = target.substr(dir.size()).substr(0, 200);
-  return dir + "." + name + "." + std::to_string(random() % 1000000000) + ".tmp";
+  char number[16];
+  std::snprintf(number, sizeof number, "%09u", static_cast<unsigned>(random() % 1000000000));
+  return dir + "." + name + "." + number + ".tmp";
 }
 
 }  // namespace
