@@ -23,10 +23,6 @@ constexpr std::size_t kRecordSize = 50;
 // Records are filled a batch at a time in the output buffer (at most 800 bytes of it).
 constexpr int kBatch = 16;
 
-char* PutVector(char* out, const Vector& v, bool reverse) {
-  return WriteFloatTriple(out, v.X(), v.Y(), v.Z(), reverse);
-}
-
 // The records of one mesh, with the byte order fixed at compile time. Each facet's host calls
 // are made in turn as its record is filled; only its normal waits for the end of the batch.
 template <bool kReverse>
@@ -36,11 +32,9 @@ void WriteRecords(OutputFile& out, const IPolygonMesh& mesh, STLConsumerImpl& im
   Vector cross[kBatch];
   int n = 0;
   const auto finishBatch = [&] {
-    for (int k = 0; k < n; ++k) {
-      float normal[3];
-      FloatFacetNormal(cross[k], normal);
-      WriteFloats(batch + k * kRecordSize, normal, kReverse);
-    }
+    float normal[kBatch][3];
+    FloatFacetNormals(cross, n, normal);
+    for (int k = 0; k < n; ++k) WriteFloats(batch + k * kRecordSize, normal[k], kReverse);
     out.Advance(batch + n * kRecordSize);
     n = 0;
   };
@@ -49,8 +43,18 @@ void WriteRecords(OutputFile& out, const IPolygonMesh& mesh, STLConsumerImpl& im
     cross[n] = FacetCross(mesh, triangle);
     char* at = batch + n * kRecordSize + 12;  // past the normal's place
     const std::uint32_t* corners = triangle.VertexIndices();
-    for (int j = 0; j < 3; ++j) at = PutVector(at, mesh.VertexPosition(corners[j]), kReverse);
-    WriteValue(at, impl.FacetAttribute(mesh, i, color), kReverse);
+    const Vector p0 = mesh.VertexPosition(corners[0]);
+    const Vector p1 = mesh.VertexPosition(corners[1]);
+    const Vector p2 = mesh.VertexPosition(corners[2]);
+    if (kReverse) {
+      at = WriteFloatTriple(at, p0.X(), p0.Y(), p0.Z(), true);
+      at = WriteFloatTriple(at, p1.X(), p1.Y(), p1.Z(), true);
+      at = WriteFloatTriple(at, p2.X(), p2.Y(), p2.Z(), true);
+    } else {
+      at = WriteCornerFloats(at, p0, p1, p2);
+    }
+    WriteValue(at, color.wanted ? impl.FacetAttribute(mesh, i, color) : kNoColorAttribute,
+               kReverse);
     if (++n == kBatch) finishBatch();
   });
   if (n > 0) finishBatch();

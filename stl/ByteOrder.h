@@ -6,7 +6,12 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/NumericConverter.h"
+#include "host/Vector.h"
 
 namespace Mivo {
 
@@ -49,6 +54,34 @@ inline char* WriteFloatTriple(char* out, double x, double y, double z, bool reve
     v[2] = NumericConverter::DoubleToFloat(z);
   }
   return WriteFloats(out, v, reverse);
+}
+
+// The three corners of a record, 36 bytes: WriteFloatTriple of a, b and c, in memory order.
+// Where the hardware converts two doubles at a time it does so, as the cast would, and only a
+// result beyond the float range sends the corners through the converter's own tests.
+inline char* WriteCornerFloats(char* out, const Vector& a, const Vector& b, const Vector& c) {
+#if defined(__SSE2__)
+  const __m128 first = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(a.Y(), a.X())),
+                                     _mm_cvtpd_ps(_mm_set_pd(b.X(), a.Z())));
+  const __m128 second = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(b.Z(), b.Y())),
+                                      _mm_cvtpd_ps(_mm_set_pd(c.Y(), c.X())));
+  const __m128 last = _mm_cvtpd_ps(_mm_set_sd(c.Z()));
+  // An infinity or NaN has every exponent bit set.
+  const __m128i exponent = _mm_set1_epi32(0x7f800000);
+  const auto special = [&](__m128 v) {
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), exponent), exponent);
+  };
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(special(first), special(second)),
+                                     special(last))) == 0) {
+    _mm_storeu_ps(reinterpret_cast<float*>(out), first);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 16), second);
+    _mm_store_ss(reinterpret_cast<float*>(out + 32), last);
+    return out + 36;
+  }
+#endif
+  out = WriteFloatTriple(out, a.X(), a.Y(), a.Z(), false);
+  out = WriteFloatTriple(out, b.X(), b.Y(), b.Z(), false);
+  return WriteFloatTriple(out, c.X(), c.Y(), c.Z(), false);
 }
 
 }  // namespace Mivo

@@ -46,9 +46,10 @@ std::size_t STLConsumerImpl::HeaderColorBlock(std::array<char, kHeaderColorBlock
 }
 
 void STLConsumerImpl::PrepareMeshColor(const IPolygonMesh& mesh, MeshColorContext& context) {
+  context.wanted = options->WantColor() && colors;
   context.meshColor = Color(0, 0, 0);
   context.hasOwnColor = false;
-  if (options->WantColor() && colors) {
+  if (context.wanted) {
     const IdSet styles = mesh.RenderStyleIds();
     if (!styles.IsEmpty()) {
       context.meshColor = StyleColor(styles.At(0));
@@ -62,7 +63,7 @@ void STLConsumerImpl::PrepareMeshColor(const IPolygonMesh& mesh, MeshColorContex
 // A polygon's own style wins over the mesh's; without either the facet is black, not own.
 std::uint16_t STLConsumerImpl::FacetAttribute(const IPolygonMesh& mesh, std::uint32_t polygon,
                                               const MeshColorContext& context) {
-  if (!options->WantColor() || !colors) return 0x8000;
+  if (!context.wanted) return kNoColorAttribute;
   const IdSet* styles = nullptr;
   std::uint32_t index = 0;
   if (!context.polygonStyleSets.IsEmpty() &&

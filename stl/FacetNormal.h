@@ -26,4 +26,7 @@ inline Vector FacetCross(const IPolygonMesh& mesh, const IPolygon& triangle) {
 // component rounded to float as NumericConverter::DoubleToFloat rounds it, bit for bit.
 void FloatFacetNormal(const Vector& cross, float normal[3]);
 
+// FloatFacetNormal of each of n cross products, two at a time where the hardware can.
+void FloatFacetNormals(const Vector* cross, int n, float (*normal)[3]);
+
 }  // namespace Mivo

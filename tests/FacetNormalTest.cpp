@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "host/NumericConverter.h"
 #include "stl/FacetNormal.h"
@@ -19,14 +22,28 @@ std::uint32_t Bits(float f) {
   return bits;
 }
 
-void ExpectAsTheHost(const Vector& cross) {
-  float fast[3];
-  FloatFacetNormal(cross, fast);
-  const UnitVector unit = UnitVector::Normalise(cross);
-  const double host[3] = {unit.X(), unit.Y(), unit.Z()};
-  for (int i = 0; i < 3; ++i)
-    ASSERT_EQ(Bits(fast[i]), Bits(NumericConverter::DoubleToFloat(host[i])))
-        << cross.X() << " " << cross.Y() << " " << cross.Z() << " component " << i;
+// Both forms: one vector at a time, and the writer's batches (two at a time, so that every
+// vector meets neighbours that take the other way).
+void ExpectAsTheHost(const std::vector<Vector>& crosses) {
+  const std::unique_ptr<float[][3]> batched(new float[crosses.size()][3]);
+  constexpr int kBatch = 15;  // odd: a batch ends with a vector on its own
+  for (std::size_t k = 0; k < crosses.size(); k += kBatch)
+    FloatFacetNormals(&crosses[k], static_cast<int>(std::min<std::size_t>(kBatch, crosses.size() - k)),
+                      &batched[k]);
+  for (std::size_t k = 0; k < crosses.size(); ++k) {
+    const Vector& cross = crosses[k];
+    float single[3];
+    FloatFacetNormal(cross, single);
+    const UnitVector unit = UnitVector::Normalise(cross);
+    const double host[3] = {unit.X(), unit.Y(), unit.Z()};
+    for (int i = 0; i < 3; ++i) {
+      const std::uint32_t expected = Bits(NumericConverter::DoubleToFloat(host[i]));
+      ASSERT_EQ(Bits(single[i]), expected)
+          << cross.X() << " " << cross.Y() << " " << cross.Z() << " component " << i;
+      ASSERT_EQ(Bits(batched[k][i]), expected)
+          << cross.X() << " " << cross.Y() << " " << cross.Z() << " component " << i << ", batched";
+    }
+  }
 }
 
 TEST(FacetNormalTest, FastNormalsAreTheHostsFloats) {
@@ -36,7 +53,7 @@ TEST(FacetNormalTest, FastNormalsAreTheHostsFloats) {
       {1, 1, 1},        {-0.0, 0, -5},   {inf, 0, 0},         {std::nan(""), 1, 1},
       {1e-160, 0, 0},   {1e160, 1, 0},   {0.1, 0.2, 0.3},
   };
-  for (const Vector& v : awkward) ExpectAsTheHost(v);
+  std::vector<Vector> crosses(std::begin(awkward), std::end(awkward));
 
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -44,18 +61,19 @@ TEST(FacetNormalTest, FastNormalsAreTheHostsFloats) {
   for (int i = 0; i < 300000; ++i) {
     // Typical edges, edges of very different lengths, and near-axis normals whose small
     // components sit close to float rounding midpoints.
-    ExpectAsTheHost(Vector(unit(random), unit(random), unit(random)));
-    ExpectAsTheHost(Vector(std::ldexp(unit(random), exponent(random)),
+    crosses.emplace_back(unit(random), unit(random), unit(random));
+    crosses.emplace_back(Vector(std::ldexp(unit(random), exponent(random)),
                            std::ldexp(unit(random), exponent(random)),
                            std::ldexp(unit(random), exponent(random))));
-    ExpectAsTheHost(Vector(1.0, unit(random) * 1e-7, unit(random) * 1e-3));
+    crosses.emplace_back(1.0, unit(random) * 1e-7, unit(random) * 1e-3);
     // A component that normalises to within a few ulps of a midpoint between two floats, where
     // the two ways of normalising may round apart.
     const float f = static_cast<float>(0.05 + 0.9 * std::fabs(unit(random)));
     const double midpoint = f + (std::nextafter(f, 2.0f) - f) / 2.0;
     const double scale = std::ldexp(1.0 + std::fabs(unit(random)), exponent(random));
-    ExpectAsTheHost(Vector(midpoint * scale, std::sqrt(1 - midpoint * midpoint) * scale, 0));
+    crosses.emplace_back(midpoint * scale, std::sqrt(1 - midpoint * midpoint) * scale, 0);
   }
+  ExpectAsTheHost(crosses);
 }
 
 }  // namespace
