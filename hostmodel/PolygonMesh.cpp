@@ -1,11 +1,10 @@
 #include "hostmodel/PolygonMesh.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace Mivo::HostModel {
-
-const std::uint32_t* Polygon::VertexIndices() const { return mesh_->IndexData() + offset_; }
 
 void PolygonMesh::Reserve(std::size_t vertices, std::size_t polygons, std::size_t indices) {
   positions_.reserve(3 * vertices);
@@ -19,13 +18,23 @@ std::uint32_t PolygonMesh::AddVertex(double x, double y, double z) {
 }
 
 std::uint32_t PolygonMesh::AddPolygon(const std::uint32_t* indices, std::uint32_t count) {
-  polygons_.emplace_back(this, static_cast<std::uint32_t>(indices_.size()), count, true);
+  if (indices_.capacity() - indices_.size() < count) {
+    // Grown by hand, so that the polygons can be moved over while the old array still stands.
+    std::vector<std::uint32_t> grown;
+    grown.reserve(std::max(2 * indices_.capacity(), indices_.size() + count));
+    grown.assign(indices_.begin(), indices_.end());
+    for (Polygon& polygon : polygons_)
+      if (polygon.present_) polygon.indices_ = grown.data() + (polygon.indices_ - indices_.data());
+    indices_.swap(grown);
+  }
+  const std::size_t offset = indices_.size();
   indices_.insert(indices_.end(), indices, indices + count);
+  polygons_.emplace_back(indices_.data() + offset, count, true);
   return PolygonCount() - 1;
 }
 
 std::uint32_t PolygonMesh::AddMissingPolygon() {
-  polygons_.emplace_back(this, 0, 0, false);
+  polygons_.emplace_back(nullptr, 0, false);
   return PolygonCount() - 1;
 }
 

@@ -11,18 +11,19 @@ namespace Mivo::HostModel {
 
 class PolygonMesh;
 
-// A polygon of a PolygonMesh: a slice of the mesh's index array.
+// A polygon of a PolygonMesh: a slice of the mesh's index array, which the mesh keeps pointing
+// at the array's current place.
 class Polygon final : public IPolygon {
  public:
-  Polygon(const PolygonMesh* mesh, std::uint32_t offset, std::uint32_t count, bool present)
-      : mesh_(mesh), offset_(offset), count_(count), present_(present) {}
+  Polygon(const std::uint32_t* indices, std::uint32_t count, bool present)
+      : indices_(indices), count_(count), present_(present) {}
   std::uint32_t VertexCount() const override { return count_; }
-  const std::uint32_t* VertexIndices() const override;
+  const std::uint32_t* VertexIndices() const override { return indices_; }
   bool Present() const { return present_; }
 
  private:
-  const PolygonMesh* mesh_;
-  std::uint32_t offset_;
+  friend class PolygonMesh;
+  const std::uint32_t* indices_;
   std::uint32_t count_;
   bool present_;  // false: the mesh supplies no polygon at this index
 };
@@ -52,7 +53,6 @@ class PolygonMesh final : public IPolygonMesh {
   std::uint32_t AddPolygonStyleSet(const IdSet& ids);
   void SetPolygonStyle(std::uint32_t polygon, std::uint32_t setPosition);
   std::uint32_t VertexCount() const { return vertexCount_; }
-  const std::uint32_t* IndexData() const { return indices_.data(); }
 
   UTF8String ObjectId() const override { return id_; }
   std::uint32_t PolygonCount() const override {
