@@ -12,6 +12,7 @@
 #include "stl/FacetNormal.h"
 #include "stl/FacetWalk.h"
 #include "stl/OutputFile.h"
+#include "stl/PendingNormals.h"
 
 namespace Mivo {
 
@@ -20,26 +21,25 @@ namespace {
 constexpr std::size_t kHeaderSize = 80;
 constexpr std::size_t kRecordSize = 50;
 
-// Records are filled a batch at a time in the output buffer (at most 800 bytes of it).
+// Records are filled a batch at a time in the output buffer (at most 800 bytes of it), so that the
+// bookkeeping of the buffer and of the pending normals is done once per batch.
 constexpr int kBatch = 16;
 
 // The records of one mesh, with the byte order fixed at compile time. Each facet's host calls
-// are made in turn as its record is filled; only its normal waits for the end of the batch.
+// are made in turn as its record is filled; only its normal is left to the buffer's finisher.
 template <bool kReverse>
-void WriteRecords(OutputFile& out, const IPolygonMesh& mesh, STLConsumerImpl& impl,
-                  const MeshColorContext& color) {
+void WriteRecords(OutputFile& out, PendingNormals& normals, const IPolygonMesh& mesh,
+                  STLConsumerImpl& impl, const MeshColorContext& color) {
   char* batch = nullptr;
-  Vector cross[kBatch];
+  Vector* cross = nullptr;
+  int buffer = 0;
   int n = 0;
-  const auto finishBatch = [&] {
-    float normal[kBatch][3];
-    FloatFacetNormals(cross, n, normal);
-    for (int k = 0; k < n; ++k) WriteFloats(batch + k * kRecordSize, normal[k], kReverse);
-    out.Advance(batch + n * kRecordSize);
-    n = 0;
-  };
   ForEachFacet(mesh, [&](std::uint32_t i, const IPolygon& triangle) {
-    if (n == 0) batch = out.Reserve(kBatch * kRecordSize);
+    if (n == 0) {
+      batch = out.Reserve(kBatch * kRecordSize);
+      buffer = out.CurrentBuffer();
+      cross = normals.Reserve(buffer, batch, kBatch);
+    }
     cross[n] = FacetCross(mesh, triangle);
     char* at = batch + n * kRecordSize + 12;  // past the normal's place
     const std::uint32_t* corners = triangle.VertexIndices();
@@ -55,9 +55,15 @@ void WriteRecords(OutputFile& out, const IPolygonMesh& mesh, STLConsumerImpl& im
     }
     WriteValue(at, color.wanted ? impl.FacetAttribute(mesh, i, color) : kNoColorAttribute,
                kReverse);
-    if (++n == kBatch) finishBatch();
+    if (++n == kBatch) {
+      out.Advance(batch + n * kRecordSize);
+      n = 0;
+    }
   });
-  if (n > 0) finishBatch();
+  if (n > 0) {
+    out.Advance(batch + n * kRecordSize);
+    normals.GiveBack(buffer, kBatch - n);
+  }
 }
 
 }  // namespace
@@ -74,9 +80,13 @@ void STLConsumerImpl::WriteBinaryStl(const UTF8String& path) {
   if (facets > std::numeric_limits<std::uint32_t>::max())
     ThrowFileException(path, FileErrorContentTooLarge, 0);
 
+  // The normals are computed as each buffer is written, on the file's writing thread once there
+  // is one: declared first, so that they outlive it.
+  PendingNormals normals(kRecordSize, OutputFile::kBufferSize, bigEndianHost);
   OutputFile out(path, "wb");
   WriteBinaryHeader(out, static_cast<std::uint32_t>(facets));
-  for (int i = 0; i < n; ++i) WriteBinaryFacets(out, *meshes[i]);
+  out.SetFinisher(normals.Finisher());
+  for (int i = 0; i < n; ++i) WriteBinaryFacets(out, normals, *meshes[i]);
   out.Commit();
   ++filesWritten;
 }
@@ -97,13 +107,14 @@ void STLConsumerImpl::WriteBinaryHeader(OutputFile& out, std::uint32_t facetCoun
   out.Write(count, sizeof count);
 }
 
-void STLConsumerImpl::WriteBinaryFacets(OutputFile& out, const IPolygonMesh& mesh) {
+void STLConsumerImpl::WriteBinaryFacets(OutputFile& out, PendingNormals& normals,
+                                        const IPolygonMesh& mesh) {
   MeshColorContext color;
   PrepareMeshColor(mesh, color);
   if (bigEndianHost) {
-    WriteRecords<true>(out, mesh, *this, color);
+    WriteRecords<true>(out, normals, mesh, *this, color);
   } else {
-    WriteRecords<false>(out, mesh, *this, color);
+    WriteRecords<false>(out, normals, mesh, *this, color);
   }
 }
 

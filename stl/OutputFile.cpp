@@ -112,9 +112,10 @@ void OutputFile::Drain() {
     if (!writer_->Running()) writer_.reset();
   }
   if (!writer_) {
+    finisher_(CurrentBuffer());
     WriteChecked(stream_, fill_, used_, writeError_);
   } else {
-    writer_->Hand(fill_, used_);
+    writer_->Hand(fill_, used_, finisher_, CurrentBuffer());
     fill_ = fill_ == buffer_.get() ? buffer_.get() + kBufferSize : buffer_.get();
   }
   used_ = 0;
@@ -122,9 +123,10 @@ void OutputFile::Drain() {
 
 void OutputFile::WriteOut() {
   if (!writer_) {
+    finisher_(CurrentBuffer());
     WriteChecked(stream_, fill_, used_, writeError_);
   } else {
-    writer_->Hand(fill_, used_);
+    writer_->Hand(fill_, used_, finisher_, CurrentBuffer());
     if (const int error = writer_->Finish(); error && !writeError_) writeError_ = error;
     writer_.reset();
   }

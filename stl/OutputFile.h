@@ -37,6 +37,10 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // Work to be done on each buffer just before it is written (see BufferFinisher), from now on.
+  void SetFinisher(const BufferFinisher& finisher) { finisher_ = finisher; }
+  // The number (0 or 1) of the buffer that Reserve() answers room in.
+  int CurrentBuffer() const { return fill_ == buffer_.get() ? 0 : 1; }
   // Room for at least n (<= kBufferSize) bytes; write into it, then call Advance with the end.
   char* Reserve(std::size_t n) {
     if (kBufferSize - used_ < n) Drain();
@@ -74,6 +78,7 @@ class OutputFile {
   std::unique_ptr<char[]> buffer_;  // both buffers, one after the other
   char* fill_;                      // the one being filled
   std::size_t used_ = 0;
+  BufferFinisher finisher_;
   bool triedWriter_ = false;
   std::optional<WriteBehind> writer_;  // in place: a large file allocates no more than a small one
   int writeError_ = 0;  // first errno of a failed write

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace Mivo {
 
@@ -44,19 +45,27 @@ WriteBehind::~WriteBehind() {
   ::pthread_join(thread_, nullptr);
 }
 
-void WriteBehind::Hand(const char* bytes, std::size_t n) {
+void WriteBehind::WaitIdle(std::unique_lock<std::mutex>& lock) {
+  changed_.wait(lock, [this] { return bytes_ == nullptr; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void WriteBehind::Hand(const char* bytes, std::size_t n, const BufferFinisher& finisher,
+                       int buffer) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return bytes_ == nullptr; });
+    WaitIdle(lock);
     bytes_ = bytes;
     size_ = n;
+    finisher_ = finisher;
+    buffer_ = buffer;
   }
   changed_.notify_all();
 }
 
 int WriteBehind::Finish() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return bytes_ == nullptr; });
+  WaitIdle(lock);
   return error_;
 }
 
@@ -67,16 +76,29 @@ void* WriteBehind::Run(void* self) {
 
 void WriteBehind::Serve() {
   std::unique_lock<std::mutex> lock(mutex_);
+  bool failed = false;  // a finisher threw: the file is dropped, so nothing more is done
   for (;;) {
     changed_.wait(lock, [this] { return bytes_ != nullptr || stop_; });
     if (!bytes_) return;
     const char* bytes = bytes_;
     const std::size_t n = size_;
+    const BufferFinisher finisher = finisher_;
+    const int buffer = buffer_;
     int error = error_;
+    std::exception_ptr failure;
     lock.unlock();
-    WriteChecked(stream_, bytes, n, error);
+    if (!failed) {
+      try {
+        finisher(buffer);
+        WriteChecked(stream_, bytes, n, error);
+      } catch (...) {
+        failure = std::current_exception();
+        failed = true;
+      }
+    }
     lock.lock();
     error_ = error;
+    if (failure) failure_ = failure;
     bytes_ = nullptr;
     changed_.notify_all();
   }
