@@ -6,12 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "host/NumericConverter.h"
 #include "host/Vector.h"
+#include "stl/VectorLanes.h"
 
 namespace Mivo {
 
@@ -61,11 +58,13 @@ inline char* WriteFloatTriple(char* out, double x, double y, double z, bool reve
 // result beyond the float range sends the corners through the converter's own tests.
 inline char* WriteCornerFloats(char* out, const Vector& a, const Vector& b, const Vector& c) {
 #if defined(__SSE2__)
-  const __m128 first = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(a.Y(), a.X())),
-                                     _mm_cvtpd_ps(_mm_set_pd(b.X(), a.Z())));
-  const __m128 second = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(b.Z(), b.Y())),
-                                      _mm_cvtpd_ps(_mm_set_pd(c.Y(), c.X())));
-  const __m128 last = _mm_cvtpd_ps(_mm_set_sd(c.Z()));
+  const __m128 axy = _mm_cvtpd_ps(LanesXY(a)), bxy = _mm_cvtpd_ps(LanesXY(b));
+  const __m128 cxy = _mm_cvtpd_ps(LanesXY(c));
+  const __m128 az = _mm_cvtpd_ps(LaneZ(a)), bz = _mm_cvtpd_ps(LaneZ(b));
+  const __m128 first = _mm_movelh_ps(axy, _mm_unpacklo_ps(az, bxy));  // ax ay az bx
+  const __m128 by = _mm_shuffle_ps(bxy, bxy, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 second = _mm_movelh_ps(_mm_unpacklo_ps(by, bz), cxy);  // by bz cx cy
+  const __m128 last = _mm_cvtpd_ps(LaneZ(c));
   // An infinity or NaN has every exponent bit set.
   const __m128i exponent = _mm_set1_epi32(0x7f800000);
   const auto special = [&](__m128 v) {
