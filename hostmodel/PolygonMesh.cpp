@@ -30,12 +30,12 @@ std::uint32_t PolygonMesh::AddPolygon(const std::uint32_t* indices, std::uint32_
   const std::size_t offset = indices_.size();
   indices_.insert(indices_.end(), indices, indices + count);
   polygons_.emplace_back(indices_.data() + offset, count, true);
-  return PolygonCount() - 1;
+  return polygonCount_++;
 }
 
 std::uint32_t PolygonMesh::AddMissingPolygon() {
   polygons_.emplace_back(nullptr, 0, false);
-  return PolygonCount() - 1;
+  return polygonCount_++;
 }
 
 std::uint32_t PolygonMesh::AddPolygonStyleSet(const IdSet& ids) {

@@ -56,10 +56,10 @@ class PolygonMesh final : public IPolygonMesh {
 
   UTF8String ObjectId() const override { return id_; }
   std::uint32_t PolygonCount() const override {
-    return static_cast<std::uint32_t>(polygons_.size());
+    return polygonCount_;
   }
   void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
-    if (i < polygons_.size() && polygons_[i].Present()) polygon = &polygons_[i];
+    if (i < polygonCount_ && polygons_[i].Present()) polygon = &polygons_[i];
   }
   Vector VertexPosition(std::uint32_t index) const override {
     if (index >= VertexCount()) ThrowBadVertex(index);
@@ -79,6 +79,7 @@ class PolygonMesh final : public IPolygonMesh {
   std::vector<double> positions_;  // x, y, z of each vertex
   std::vector<std::uint32_t> indices_;
   std::vector<Polygon> polygons_;
+  std::uint32_t polygonCount_ = 0;  // polygons_.size(), without a division per call
   std::uint32_t vertexCount_ = 0;
   int clockwise_ = 0;
   IdSet styles_;
