@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "host/Exception.h"
+#include "host/NumericConverter.h"
+#include "host/Vector.h"
+#include "stl/OutputFile.h"
 #include "support/Models.h"
 #include "support/StlBytes.h"
 #include "support/TestFiles.h"
@@ -121,6 +127,47 @@ TEST_F(BinaryStlTest, PositionsOutsideTheFloatRangeBecomeInfinities) {
   EXPECT_EQ(stl.facets[0].corners[0][0], std::numeric_limits<float>::infinity());
   EXPECT_EQ(stl.facets[0].corners[0][1], -std::numeric_limits<float>::infinity());
   EXPECT_EQ(stl.facets[0].corners[0][2], 0.1f);  // to nearest
+}
+
+// A file of several output buffers, its meshes ending within buffers and within the writer's
+// batches, one of them clockwise: every record holds its own facet's normal and corners.
+TEST_F(BinaryStlTest, ManyBuffersKeepEveryNormalWithItsFacet) {
+  run.options.SetWantColor(false);
+  Model model;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+  const std::size_t sizes[] = {7001, 1, 12345, 5243};
+  std::vector<Triangle> all;
+  std::vector<bool> clockwise;
+  std::vector<std::string> ids;
+  for (std::size_t m = 0; m < std::size(sizes); ++m) {
+    std::vector<Triangle> triangles(sizes[m]);
+    for (Triangle& t : triangles)
+      for (Point& p : t)
+        for (double& c : p) c = coordinate(random);
+    ids.push_back("m" + std::to_string(m));
+    AddTriangles(model, ids.back(), triangles).SetClockwise(m == 2);
+    all.insert(all.end(), triangles.begin(), triangles.end());
+    clockwise.insert(clockwise.end(), triangles.size(), m == 2);
+  }
+  AddPart(model, "p", "Part", ids);
+  const BinaryStl stl = ParseBinaryStl(Write(model));
+  ASSERT_EQ(stl.facets.size(), all.size());
+  ASSERT_GT(stl.facets.size() * 50, 4 * OutputFile::kBufferSize);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const Triangle& t = all[k];
+    const Vector a(t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]);
+    const Vector b(t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]);
+    const UnitVector normal = UnitVector::Normalise(clockwise[k] ? b * a : a * b);
+    const std::array<float, 3> expected = {NumericConverter::DoubleToFloat(normal.X()),
+                                           NumericConverter::DoubleToFloat(normal.Y()),
+                                           NumericConverter::DoubleToFloat(normal.Z())};
+    ASSERT_EQ(stl.facets[k].normal, expected) << "facet " << k;
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(stl.facets[k].corners[j][i], static_cast<float>(t[j][i])) << "facet " << k;
+    ASSERT_EQ(stl.facets[k].attribute, 0x8000) << "facet " << k;
+  }
 }
 
 TEST_F(BinaryStlTest, ReplacesAnExistingFile) {
