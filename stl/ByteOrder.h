@@ -74,7 +74,8 @@ inline char* WriteCornerFloats(char* out, const Vector& a, const Vector& b, cons
                                      special(last))) == 0) {
     _mm_storeu_ps(reinterpret_cast<float*>(out), first);
     _mm_storeu_ps(reinterpret_cast<float*>(out + 16), second);
-    _mm_store_ss(reinterpret_cast<float*>(out + 32), last);
+    const float z = _mm_cvtss_f32(last);  // records are not float-aligned
+    std::memcpy(out + 32, &z, sizeof z);
     return out + 36;
   }
 #endif
