@@ -82,7 +82,7 @@ void STLConsumerImpl::WriteBinaryStl(const UTF8String& path) {
 
   // The normals are computed as each buffer is written, on the file's writing thread once there
   // is one: declared first, so that they outlive it.
-  PendingNormals normals(kRecordSize, OutputFile::kBufferSize, bigEndianHost);
+  PendingNormals normals(kRecordSize, OutputFile::kBufferSize, facets, kBatch, bigEndianHost);
   OutputFile out(path, "wb");
   WriteBinaryHeader(out, static_cast<std::uint32_t>(facets));
   out.SetFinisher(normals.Finisher());

@@ -1,13 +1,29 @@
 #include "stl/PendingNormals.h"
 
+#include <algorithm>
+
 #include "stl/ByteOrder.h"
 #include "stl/FacetNormal.h"
 
 namespace Mivo {
 
-PendingNormals::PendingNormals(std::size_t recordSize, std::size_t bufferSize, bool reverse)
-    : recordSize_(recordSize), reverse_(reverse) {
-  for (Buffer& b : buffers_) b.cross.reset(new Vector[bufferSize / recordSize]);
+PendingNormals::PendingNormals(std::size_t recordSize, std::size_t bufferSize,
+                               std::uint64_t records, std::size_t batch, bool reverse)
+    : recordSize_(recordSize), fullCapacity_(bufferSize / recordSize + batch), reverse_(reverse) {
+  // A small file needs no more than its own records; the last batch may ask for room beyond them.
+  const std::size_t capacity =
+      static_cast<std::size_t>(std::min<std::uint64_t>(fullCapacity_, records + batch));
+  for (Buffer& b : buffers_) {
+    b.cross.reset(new Vector[capacity]);
+    b.capacity = capacity;
+  }
+}
+
+void PendingNormals::Grow(Buffer& b) {
+  std::unique_ptr<Vector[]> grown(new Vector[fullCapacity_]);
+  std::copy(b.cross.get(), b.cross.get() + b.count, grown.get());
+  b.cross = std::move(grown);
+  b.capacity = fullCapacity_;
 }
 
 void PendingNormals::Finish(void* self, int buffer) {

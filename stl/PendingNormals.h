@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "host/Vector.h"
@@ -15,13 +16,17 @@ namespace Mivo {
 // file's writing thread has stopped before this object goes.
 class PendingNormals {
  public:
-  PendingNormals(std::size_t recordSize, std::size_t bufferSize, bool reverse);
+  // Room for a file of the given number of records (reserved a batch of at most batch at a time)
+  // in buffers of bufferSize bytes.
+  PendingNormals(std::size_t recordSize, std::size_t bufferSize, std::uint64_t records,
+                 std::size_t batch, bool reverse);
 
   // The finisher to give the output file.
   BufferFinisher Finisher() { return BufferFinisher{&PendingNormals::Finish, this}; }
   // Room for the cross products of the n records that start at record in the given buffer.
   Vector* Reserve(int buffer, char* record, std::size_t n) {
     Buffer& b = buffers_[buffer];
+    if (b.count + n > b.capacity) Grow(b);
     if (b.count == 0) b.first = record;
     Vector* room = &b.cross[b.count];
     b.count += n;
@@ -34,14 +39,19 @@ class PendingNormals {
   struct Buffer {
     char* first = nullptr;  // the buffer's first record
     std::size_t count = 0;
-    std::unique_ptr<Vector[]> cross;  // one for each record, as many as a buffer can hold
+    std::unique_ptr<Vector[]> cross;  // one for each record the buffer can hold
+    std::size_t capacity = 0;
   };
+
+  // Room for a whole buffer's records, in case the host answers more facets than it counted.
+  void Grow(Buffer& b);
 
   static void Finish(void* self, int buffer);
   template <bool kReverse>
   void Normalise(Buffer& b) const;
 
   std::size_t recordSize_;
+  std::size_t fullCapacity_;  // the records of a full buffer, and a batch beyond them
   bool reverse_;
   Buffer buffers_[2];
 };

@@ -736,5 +736,42 @@ TEST(FacetCountTest, BeyondThirtyTwoBitsIsRefusedBeforeAnyFileAppears) {
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }
 
+// A host whose mesh counts one polygon while the facets are counted and thousands while they are
+// written: the header's count is the host's slip, but the writer overruns nothing of its own.
+class GrowingMesh final : public IPolygonMesh {
+ public:
+  explicit GrowingMesh(const PolygonMesh& inner) : inner_(inner) {}
+  UTF8String ObjectId() const override { return inner_.ObjectId(); }
+  std::uint32_t PolygonCount() const override { return calls_++ == 0 ? 1 : inner_.PolygonCount(); }
+  void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
+    inner_.GetPolygon(i, polygon);
+  }
+  Vector VertexPosition(std::uint32_t index) const override { return inner_.VertexPosition(index); }
+  int IsClockwise() const override { return 0; }
+  IdSet RenderStyleIds() const override { return IdSet(); }
+  void PolygonRenderStyleIds(IdSetSet&) const override {}
+  IsValueSpecifiedEnum PolygonRenderStyleIndex(std::uint32_t, std::uint32_t&) const override {
+    return ValueNotSpecified;
+  }
+
+ private:
+  const PolygonMesh& inner_;
+  mutable int calls_ = 0;
+};
+
+TEST(FacetCountTest, MoreFacetsWhileWritingThanCountedOverrunNothing) {
+  TempDir dir;
+  const std::string path = dir / "model.stl";
+  STLConsumerOptions options;
+  options.SetWantBinary(true);
+  STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+  PolygonMesh sheet(UTF8String("mesh"));
+  AddSheet(sheet, kSheetFacets);
+  GrowingMesh growing(sheet);
+  Export(impl, {&growing});
+  EXPECT_EQ(ReadFile(path).size(), 84u + 50u * kSheetFacets);
+  EXPECT_EQ(impl.filesWritten, 1);
+}
+
 }  // namespace
 }  // namespace Mivo::Test
