@@ -681,8 +681,19 @@ class Triangle final : public IPolygon {
   const std::uint32_t corners_[3] = {0, 1, 2};
 };
 
+// A counter-clockwise mesh without render styles; what it holds is its subclass's.
+class StylelessMesh : public IPolygonMesh {
+ public:
+  int IsClockwise() const override { return 0; }
+  IdSet RenderStyleIds() const override { return IdSet(); }
+  void PolygonRenderStyleIds(IdSetSet&) const override {}
+  IsValueSpecifiedEnum PolygonRenderStyleIndex(std::uint32_t, std::uint32_t&) const override {
+    return ValueNotSpecified;
+  }
+};
+
 // Every polygon is the one triangle; at its last polygon it looks whether a file appeared.
-class RepeatingMesh final : public IPolygonMesh {
+class RepeatingMesh final : public StylelessMesh {
  public:
   RepeatingMesh(const char* id, std::uint32_t count, std::string dir)
       : id_(id), count_(count), dir_(std::move(dir)) {}
@@ -698,12 +709,6 @@ class RepeatingMesh final : public IPolygonMesh {
   Vector VertexPosition(std::uint32_t index) const override {
     positionAsked = true;
     return Vector(index, 0, 0);
-  }
-  int IsClockwise() const override { return 0; }
-  IdSet RenderStyleIds() const override { return IdSet(); }
-  void PolygonRenderStyleIds(IdSetSet&) const override {}
-  IsValueSpecifiedEnum PolygonRenderStyleIndex(std::uint32_t, std::uint32_t&) const override {
-    return ValueNotSpecified;
   }
 
  private:
@@ -738,7 +743,7 @@ TEST(FacetCountTest, BeyondThirtyTwoBitsIsRefusedBeforeAnyFileAppears) {
 
 // A host whose mesh counts one polygon while the facets are counted and thousands while they are
 // written: the header's count is the host's slip, but the writer overruns nothing of its own.
-class GrowingMesh final : public IPolygonMesh {
+class GrowingMesh final : public StylelessMesh {
  public:
   explicit GrowingMesh(const PolygonMesh& inner) : inner_(inner) {}
   UTF8String ObjectId() const override { return inner_.ObjectId(); }
@@ -747,12 +752,6 @@ class GrowingMesh final : public IPolygonMesh {
     inner_.GetPolygon(i, polygon);
   }
   Vector VertexPosition(std::uint32_t index) const override { return inner_.VertexPosition(index); }
-  int IsClockwise() const override { return 0; }
-  IdSet RenderStyleIds() const override { return IdSet(); }
-  void PolygonRenderStyleIds(IdSetSet&) const override {}
-  IsValueSpecifiedEnum PolygonRenderStyleIndex(std::uint32_t, std::uint32_t&) const override {
-    return ValueNotSpecified;
-  }
 
  private:
   const PolygonMesh& inner_;
