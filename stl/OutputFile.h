@@ -9,6 +9,7 @@
 #include "host/Enums.h"
 #include "host/FilePtr.h"
 #include "host/Strings.h"
+#include "stl/Prefetch.h"
 #include "stl/WriteBehind.h"
 
 namespace Mivo {
@@ -31,6 +32,8 @@ class OutputFile {
   // A quarter of a megabyte: large enough that the system calls and the hand-overs to the
   // writing thread cost little beside the copy. There are two of them.
   static constexpr std::size_t kBufferSize = 256 * 1024;
+  // How far ahead of the bytes being filled the buffer's lines are asked for.
+  static constexpr std::size_t kAhead = 16 * 1024;
 
   OutputFile(const UTF8String& path, const char* mode);
   ~OutputFile();
@@ -44,6 +47,7 @@ class OutputFile {
   // Room for at least n (<= kBufferSize) bytes; write into it, then call Advance with the end.
   char* Reserve(std::size_t n) {
     if (kBufferSize - used_ < n) Drain();
+    if (used_ + kAhead + n <= kBufferSize) PrefetchForWrite(fill_ + used_ + kAhead, n);
     return fill_ + used_;
   }
   void Advance(char* end) { used_ = static_cast<std::size_t>(end - fill_); }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/Vector.h"
+#include "stl/Prefetch.h"
 #include "stl/WriteBehind.h"
 
 namespace Mivo {
@@ -28,6 +29,7 @@ class PendingNormals {
     Buffer& b = buffers_[buffer];
     if (b.count + n > b.capacity) Grow(b);
     if (b.count == 0) b.first = record;
+    if (b.count + kAhead + n <= b.capacity) PrefetchForWrite(&b.cross[b.count + kAhead], n * sizeof(Vector));
     Vector* room = &b.cross[b.count];
     b.count += n;
     return room;
@@ -36,6 +38,8 @@ class PendingNormals {
   void GiveBack(int buffer, std::size_t n) { buffers_[buffer].count -= n; }
 
  private:
+  static constexpr std::size_t kAhead = 64;  // records
+
   struct Buffer {
     char* first = nullptr;  // the buffer's first record
     std::size_t count = 0;
