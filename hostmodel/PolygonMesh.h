@@ -55,9 +55,7 @@ class PolygonMesh final : public IPolygonMesh {
   std::uint32_t VertexCount() const { return vertexCount_; }
 
   UTF8String ObjectId() const override { return id_; }
-  std::uint32_t PolygonCount() const override {
-    return polygonCount_;
-  }
+  std::uint32_t PolygonCount() const override { return polygonCount_; }
   void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
     if (i < polygonCount_ && polygons_[i].Present()) polygon = &polygons_[i];
   }

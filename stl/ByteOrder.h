@@ -70,8 +70,8 @@ inline char* WriteCornerFloats(char* out, const Vector& a, const Vector& b, cons
   const auto special = [&](__m128 v) {
     return _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), exponent), exponent);
   };
-  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(special(first), special(second)),
-                                     special(last))) == 0) {
+  if (_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(special(first), special(second)), special(last))) == 0) {
     _mm_storeu_ps(reinterpret_cast<float*>(out), first);
     _mm_storeu_ps(reinterpret_cast<float*>(out + 16), second);
     const float z = _mm_cvtss_f32(last);  // records are not float-aligned

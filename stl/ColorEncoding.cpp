@@ -1,9 +1,9 @@
 #include "stl/ColorEncoding.h"
 
-#include "collect/ColorRegistry.h"
-#include "consumer/STLConsumerImpl.h"
 #include <cstring>
 
+#include "collect/ColorRegistry.h"
+#include "consumer/STLConsumerImpl.h"
 #include "host/NumericConverter.h"
 
 namespace Mivo {
@@ -31,7 +31,8 @@ std::uint16_t ColorToAttribute(const Color& color, bool own) {
   return NumericConverter::IntToUShort(value);
 }
 
-std::size_t STLConsumerImpl::HeaderColorBlock(std::array<char, kHeaderColorBlockSize>& block) const {
+std::size_t STLConsumerImpl::HeaderColorBlock(
+    std::array<char, kHeaderColorBlockSize>& block) const {
   if (!colors || colors->currentStyleId.IsEmpty()) return 0;
   const auto found = colors->styleColors.find(colors->currentStyleId);
   if (found == colors->styleColors.end()) return 0;

@@ -28,9 +28,9 @@ inline Vector FacetCross(const IPolygonMesh& mesh, const IPolygon& triangle) {
   const __m128d uxy = clockwise ? bxy : axy, vxy = clockwise ? axy : bxy;
   const __m128d uz = clockwise ? bz : az, vz = clockwise ? az : bz;  // in lane 0
   // (uy, uz) (vz, vx) - (uz, ux) (vy, vz), and ux vy - uy vx.
-  const __m128d xy =
-      _mm_sub_pd(_mm_mul_pd(_mm_unpackhi_pd(uxy, _mm_unpacklo_pd(uz, uz)), _mm_unpacklo_pd(vz, vxy)),
-                 _mm_mul_pd(_mm_unpacklo_pd(uz, uxy), _mm_unpackhi_pd(vxy, _mm_unpacklo_pd(vz, vz))));
+  const __m128d xy = _mm_sub_pd(
+      _mm_mul_pd(_mm_unpackhi_pd(uxy, _mm_unpacklo_pd(uz, uz)), _mm_unpacklo_pd(vz, vxy)),
+      _mm_mul_pd(_mm_unpacklo_pd(uz, uxy), _mm_unpackhi_pd(vxy, _mm_unpacklo_pd(vz, vz))));
   const __m128d z = _mm_sub_sd(_mm_mul_sd(uxy, _mm_unpackhi_pd(vxy, vxy)),
                                _mm_mul_sd(_mm_unpackhi_pd(uxy, uxy), vxy));
   double out[3];

@@ -41,7 +41,8 @@ std::string FollowLinks(std::string path) {
 // name: ".model.stl.012345678.tmp". The number has a fixed width, so that every attempt costs
 // the same.
 std::string TemporaryPathFor(const std::string& target) {
-  thread_local std::minstd_rand random(std::random_device{}());  // consumers may run on several threads
+  // One generator per thread: consumers may run on several.
+  thread_local std::minstd_rand random(std::random_device{}());
   const std::string dir = DirectoryOf(target);
   const std::string name = target.substr(dir.size()).substr(0, 200);
   char number[16];
@@ -52,7 +53,10 @@ std::string TemporaryPathFor(const std::string& target) {
 }  // namespace
 
 OutputFile::OutputFile(const UTF8String& path, const char* mode)
-    : path_(path), mode_(mode), target_(FollowLinks(path.Str())), buffer_(new char[2 * kBufferSize]),
+    : path_(path),
+      mode_(mode),
+      target_(FollowLinks(path.Str())),
+      buffer_(new char[2 * kBufferSize]),
       fill_(buffer_.get()) {
   struct stat existing;
   const bool exists = ::stat(target_.c_str(), &existing) == 0;
@@ -79,7 +83,8 @@ OutputFile::OutputFile(const UTF8String& path, const char* mode)
       temp_.clear();
       // A directory that takes no new files, holding a file that may be written: the new
       // content is staged elsewhere and copied over the file once it is complete.
-      if (!exists || (error != EACCES && error != EPERM && error != EROFS)) Fail(kOpenFailed, error);
+      if (!exists || (error != EACCES && error != EPERM && error != EROFS))
+        Fail(kOpenFailed, error);
       staging_.reset(std::tmpfile());
       if (!staging_) Fail(kOpenFailed, error);
       stream_ = staging_.get();
@@ -90,7 +95,9 @@ OutputFile::OutputFile(const UTF8String& path, const char* mode)
   std::setvbuf(stream_, nullptr, _IONBF, 0);
 }
 
-OutputFile::~OutputFile() { Discard(); }
+OutputFile::~OutputFile() {
+  Discard();
+}
 
 void OutputFile::OpenInPlace() {
   file_ = std::make_unique<FilePtr>(UTF8String(target_), mode_.c_str());
@@ -105,32 +112,32 @@ void OutputFile::KeepOwnerAndPermissions(unsigned uid, unsigned gid, unsigned mo
   ::fchmod(fd, mode & 07777);
 }
 
+bool OutputFile::WriteBuffer() {
+  const bool behind = writer_.has_value();
+  if (behind) {
+    writer_->Hand(fill_, used_, finisher_, CurrentBuffer());
+  } else {
+    finisher_(CurrentBuffer());
+    WriteChecked(stream_, fill_, used_, writeError_);
+  }
+  used_ = 0;
+  return behind;
+}
+
 void OutputFile::Drain() {
   if (!triedWriter_) {
     triedWriter_ = true;
     writer_.emplace(stream_);
     if (!writer_->Running()) writer_.reset();
   }
-  if (!writer_) {
-    finisher_(CurrentBuffer());
-    WriteChecked(stream_, fill_, used_, writeError_);
-  } else {
-    writer_->Hand(fill_, used_, finisher_, CurrentBuffer());
-    fill_ = fill_ == buffer_.get() ? buffer_.get() + kBufferSize : buffer_.get();
-  }
-  used_ = 0;
+  if (WriteBuffer()) fill_ = fill_ == buffer_.get() ? buffer_.get() + kBufferSize : buffer_.get();
 }
 
 void OutputFile::WriteOut() {
-  if (!writer_) {
-    finisher_(CurrentBuffer());
-    WriteChecked(stream_, fill_, used_, writeError_);
-  } else {
-    writer_->Hand(fill_, used_, finisher_, CurrentBuffer());
+  if (WriteBuffer()) {
     if (const int error = writer_->Finish(); error && !writeError_) writeError_ = error;
     writer_.reset();
   }
-  used_ = 0;
 }
 
 void OutputFile::Commit() {

@@ -22,11 +22,11 @@ namespace Mivo {
 // renamed over the path by Commit(), so the path holds either the complete new file or what
 // stood there before; a symbolic link stays a link and its target is replaced; a device or pipe
 // is written in place. In a directory that takes no new files, an existing writable file gets
-// the content staged elsewhere and copied over it by Commit(). Output is batched in a fixed buffer
-// of the object's own. Every failure throws FileException naming the path (code 6 when the file
-// cannot be opened, 7 when it cannot be written); destroying the object without Commit() removes
-// the temporary file. Once a file outgrows one buffer, full buffers are written behind, on a
-// thread of the object's own, while the caller fills the other one.
+// the content staged elsewhere and copied over it by Commit(). Output is batched in two fixed
+// buffers of the object's own. Every failure throws FileException naming the path (code 6 when the
+// file cannot be opened, 7 when it cannot be written); destroying the object without Commit()
+// removes the temporary file. Once a file outgrows one buffer, full buffers are written behind, on
+// a thread of the object's own, while the caller fills the other one.
 class OutputFile {
  public:
   // A quarter of a megabyte: large enough that the system calls and the hand-overs to the
@@ -66,26 +66,29 @@ class OutputFile {
 
   void OpenInPlace();
   void KeepOwnerAndPermissions(unsigned uid, unsigned gid, unsigned mode);
-  void Drain();      // hands the full buffer on and switches to the other one
-  void WriteOut();   // writes what is buffered and waits for it; stops the writing thread
+  // Finishes and writes the buffer being filled: handed to the writing thread when there is one
+  // (answers true; the buffer is in flight), else at once.
+  bool WriteBuffer();
+  void Drain();     // writes the full buffer and goes on in the other one
+  void WriteOut();  // writes what is buffered and waits for it; stops the writing thread
   void CopyStagedOverTarget();
   void Discard();  // closes what is open and removes the temporary file
   [[noreturn]] void Fail(FileErrorCodeEnum code, int errnum);
 
-  UTF8String path_;     // what the caller asked for, as reported in exceptions
+  UTF8String path_;  // what the caller asked for, as reported in exceptions
   std::string mode_;
   std::string target_;  // where the file goes: the path, or what a symbolic link there names
   std::string temp_;    // the temporary file beside the target, empty when there is none
   std::unique_ptr<FilePtr> file_;  // the temporary file, or the target written in place
   std::unique_ptr<std::FILE, CloseStream> staging_;  // unnamed; removed by the system on close
-  std::FILE* stream_ = nullptr;   // where the buffer goes: file_ or staging_
-  std::unique_ptr<char[]> buffer_;  // both buffers, one after the other
-  char* fill_;                      // the one being filled
+  std::FILE* stream_ = nullptr;                      // where the buffer goes: file_ or staging_
+  std::unique_ptr<char[]> buffer_;                   // both buffers, one after the other
+  char* fill_;                                       // the one being filled
   std::size_t used_ = 0;
   BufferFinisher finisher_;
   bool triedWriter_ = false;
   std::optional<WriteBehind> writer_;  // in place: a large file allocates no more than a small one
-  int writeError_ = 0;  // first errno of a failed write
+  int writeError_ = 0;                 // first errno of a failed write
 };
 
 }  // namespace Mivo

@@ -29,7 +29,8 @@ class PendingNormals {
     Buffer& b = buffers_[buffer];
     if (b.count + n > b.capacity) Grow(b);
     if (b.count == 0) b.first = record;
-    if (b.count + kAhead + n <= b.capacity) PrefetchForWrite(&b.cross[b.count + kAhead], n * sizeof(Vector));
+    if (b.count + kAhead + n <= b.capacity)
+      PrefetchForWrite(&b.cross[b.count + kAhead], n * sizeof(Vector));
     Vector* room = &b.cross[b.count];
     b.count += n;
     return room;

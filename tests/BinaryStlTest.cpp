@@ -76,7 +76,8 @@ TEST_F(BinaryStlTest, OnlyTrianglesBecomeFacets) {
 
 TEST_F(BinaryStlTest, MeshesInListOrderAndRepeatedMeshesTwice) {
   Model model;
-  AddTriangles(model, "a", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}}});
+  AddTriangles(model, "a",
+               {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}}});
   AddTriangles(model, "b", std::vector<Triangle>(3, {{{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}}));
   AddPart(model, "p", "Part", {"b", "a", "b"});
   const BinaryStl stl = ParseBinaryStl(Write(model));
@@ -109,7 +110,7 @@ TEST_F(BinaryStlTest, ClockwiseMeshesReverseTheNormalButNotTheCorners) {
 TEST_F(BinaryStlTest, NormalsAreUnitAndDegenerateOnesZero) {
   Model model;
   AddTriangles(model, "m",
-               {{{{0, 0, 0}, {0, 1e-30, 0}, {0, 0, 1e-30}}},   // tiny: still unit
+               {{{{0, 0, 0}, {0, 1e-30, 0}, {0, 0, 1e-30}}},  // tiny: still unit
                 {{{0, 0, 0}, {3e150, 0, 0}, {0, 4e150, 0}}},  // huge: no overflow
                 {{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}}});        // on one line
   AddPart(model, "p", "Part", {"m"});

@@ -29,7 +29,8 @@ void ExpectAsTheHost(const std::vector<Vector>& crosses) {
   const std::unique_ptr<float[][3]> batched(new float[crosses.size()][3]);
   constexpr int kBatch = 15;  // odd: a batch ends with a vector on its own
   for (std::size_t k = 0; k < crosses.size(); k += kBatch)
-    FloatFacetNormals(&crosses[k], static_cast<int>(std::min<std::size_t>(kBatch, crosses.size() - k)),
+    FloatFacetNormals(&crosses[k],
+                      static_cast<int>(std::min<std::size_t>(kBatch, crosses.size() - k)),
                       &batched[k]);
   for (std::size_t k = 0; k < crosses.size(); ++k) {
     const Vector& cross = crosses[k];
@@ -50,9 +51,9 @@ void ExpectAsTheHost(const std::vector<Vector>& crosses) {
 TEST(FacetNormalTest, FastNormalsAreTheHostsFloats) {
   const double inf = std::numeric_limits<double>::infinity();
   const Vector awkward[] = {
-      {0, 0, 0},        {0, 0, 1e-320},  {1e-200, 1e-200, 0}, {1e200, -1e200, 1}, {3, 4, 0},
-      {1, 1, 1},        {-0.0, 0, -5},   {inf, 0, 0},         {std::nan(""), 1, 1},
-      {1e-160, 0, 0},   {1e160, 1, 0},   {0.1, 0.2, 0.3},
+      {0, 0, 0},     {0, 0, 1e-320},  {1e-200, 1e-200, 0}, {1e200, -1e200, 1},   {3, 4, 0},
+      {1, 1, 1},     {-0.0, 0, -5},   {inf, 0, 0},         {std::nan(""), 1, 1}, {1e-160, 0, 0},
+      {1e160, 1, 0}, {0.1, 0.2, 0.3},
   };
   std::vector<Vector> crosses(std::begin(awkward), std::end(awkward));
 
@@ -64,8 +65,8 @@ TEST(FacetNormalTest, FastNormalsAreTheHostsFloats) {
     // components sit close to float rounding midpoints.
     crosses.emplace_back(unit(random), unit(random), unit(random));
     crosses.emplace_back(Vector(std::ldexp(unit(random), exponent(random)),
-                           std::ldexp(unit(random), exponent(random)),
-                           std::ldexp(unit(random), exponent(random))));
+                                std::ldexp(unit(random), exponent(random)),
+                                std::ldexp(unit(random), exponent(random))));
     crosses.emplace_back(1.0, unit(random) * 1e-7, unit(random) * 1e-3);
     // A component that normalises to within a few ulps of a midpoint between two floats, where
     // the two ways of normalising may round apart.
