@@ -32,8 +32,6 @@ class OutputFile {
   // A quarter of a megabyte: large enough that the system calls and the hand-overs to the
   // writing thread cost little beside the copy. There are two of them.
   static constexpr std::size_t kBufferSize = 256 * 1024;
-  // How far ahead of the bytes being filled the buffer's lines are asked for.
-  static constexpr std::size_t kAhead = 16 * 1024;
 
   OutputFile(const UTF8String& path, const char* mode);
   ~OutputFile();
@@ -60,6 +58,9 @@ class OutputFile {
   void Commit();
 
  private:
+  // How far ahead of the bytes being filled the buffer's lines are asked for.
+  static constexpr std::size_t kAhead = 16 * 1024;
+
   struct CloseStream {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
   };
