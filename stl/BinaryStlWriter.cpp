@@ -32,13 +32,11 @@ void WriteRecords(OutputFile& out, PendingNormals& normals, const IPolygonMesh& 
                   STLConsumerImpl& impl, const MeshColorContext& color) {
   char* batch = nullptr;
   Vector* cross = nullptr;
-  int buffer = 0;
   int n = 0;
   ForEachFacet(mesh, [&](std::uint32_t i, const IPolygon& triangle) {
     if (n == 0) {
       batch = out.Reserve(kBatch * kRecordSize);
-      buffer = out.CurrentBuffer();
-      cross = normals.Reserve(buffer, batch, kBatch);
+      cross = normals.Reserve(batch, kBatch);
     }
     cross[n] = FacetCross(mesh, triangle);
     char* at = batch + n * kRecordSize + 12;  // past the normal's place
@@ -62,7 +60,7 @@ void WriteRecords(OutputFile& out, PendingNormals& normals, const IPolygonMesh& 
   });
   if (n > 0) {
     out.Advance(batch + n * kRecordSize);
-    normals.GiveBack(buffer, kBatch - n);
+    normals.GiveBack(kBatch - n);
   }
 }
 
@@ -80,10 +78,10 @@ void STLConsumerImpl::WriteBinaryStl(const UTF8String& path) {
   if (facets > std::numeric_limits<std::uint32_t>::max())
     ThrowFileException(path, FileErrorContentTooLarge, 0);
 
-  // The normals are computed as each buffer is written, on the file's writing thread once there
-  // is one: declared first, so that they outlive it.
+  // The normals are computed as each buffer is written.
   PendingNormals normals(kRecordSize, OutputFile::kBufferSize, facets, kBatch, bigEndianHost);
   OutputFile out(path, "wb");
+  out.ReserveSize(kHeaderSize + 4 + kRecordSize * facets);
   WriteBinaryHeader(out, static_cast<std::uint32_t>(facets));
   out.SetFinisher(normals.Finisher());
   for (int i = 0; i < n; ++i) WriteBinaryFacets(out, normals, *meshes[i]);

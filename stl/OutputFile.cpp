@@ -56,8 +56,7 @@ OutputFile::OutputFile(const UTF8String& path, const char* mode)
     : path_(path),
       mode_(mode),
       target_(FollowLinks(path.Str())),
-      buffer_(new char[2 * kBufferSize]),
-      fill_(buffer_.get()) {
+      buffer_(new char[kBufferSize]) {
   struct stat existing;
   const bool exists = ::stat(target_.c_str(), &existing) == 0;
   // A path that can name no file at all (too long, a file used as a directory) is refused now,
@@ -112,38 +111,34 @@ void OutputFile::KeepOwnerAndPermissions(unsigned uid, unsigned gid, unsigned mo
   ::fchmod(fd, mode & 07777);
 }
 
-bool OutputFile::WriteBuffer() {
-  const bool behind = writer_.has_value();
-  if (behind) {
-    writer_->Hand(fill_, used_, finisher_, CurrentBuffer());
-  } else {
-    finisher_(CurrentBuffer());
-    WriteChecked(stream_, fill_, used_, writeError_);
+void OutputFile::ReserveSize(std::uint64_t bytes) {
+  // Only a new temporary file: one written in place or staged for a copy keeps its own size.
+  if (temp_.empty() || bytes == 0) return;
+  const int fd = ::fileno(*file_);
+  // Kept within the file's size, so that a file that ends up shorter needs no more than the
+  // room given back.
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) {
+    reserved_ = bytes;
+  } else if (errno != EOPNOTSUPP && errno != ENOSYS) {
+    Fail(kWriteFailed, errno);
   }
-  used_ = 0;
-  return behind;
 }
 
 void OutputFile::Drain() {
-  if (!triedWriter_) {
-    triedWriter_ = true;
-    writer_.emplace(stream_);
-    if (!writer_->Running()) writer_.reset();
-  }
-  if (WriteBuffer()) fill_ = fill_ == buffer_.get() ? buffer_.get() + kBufferSize : buffer_.get();
-}
-
-void OutputFile::WriteOut() {
-  if (WriteBuffer()) {
-    if (const int error = writer_->Finish(); error && !writeError_) writeError_ = error;
-    writer_.reset();
-  }
+  finisher_();
+  // After a failure the file is dropped anyway; the rest need not be written.
+  if (!writeError_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, stream_) != used_)
+    writeError_ = errno ? errno : EIO;
+  written_ += used_;
+  used_ = 0;
 }
 
 void OutputFile::Commit() {
-  WriteOut();
+  Drain();
   if (writeError_) Fail(kWriteFailed, writeError_);
   if (std::fflush(stream_) != 0) Fail(kWriteFailed, errno);
+  if (reserved_ > written_ && ::ftruncate(::fileno(stream_), static_cast<off_t>(written_)) != 0)
+    Fail(kWriteFailed, errno);
   if (staging_) {
     CopyStagedOverTarget();
   } else {
@@ -177,7 +172,6 @@ void OutputFile::CopyStagedOverTarget() {
 }
 
 void OutputFile::Discard() {
-  writer_.reset();  // the write in flight ends before its stream is closed
   file_.reset();
   staging_.reset();
   if (!temp_.empty()) std::remove(temp_.c_str());

@@ -1,18 +1,26 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "host/Enums.h"
 #include "host/FilePtr.h"
 #include "host/Strings.h"
-#include "stl/Prefetch.h"
-#include "stl/WriteBehind.h"
 
 namespace Mivo {
+
+// Work that completes a buffer just before it is written: the binary writer leaves each record's
+// normal to it, so that the normals of a buffer are worked out together.
+struct BufferFinisher {
+  void (*finish)(void* context) = nullptr;
+  void* context = nullptr;
+  void operator()() const {
+    if (finish) finish(context);
+  }
+};
 
 // Throws the FileException that the writers raise: code, path and the system's reason (errno,
 // or 0 for none), reported by the consumer.
@@ -22,15 +30,13 @@ namespace Mivo {
 // renamed over the path by Commit(), so the path holds either the complete new file or what
 // stood there before; a symbolic link stays a link and its target is replaced; a device or pipe
 // is written in place. In a directory that takes no new files, an existing writable file gets
-// the content staged elsewhere and copied over it by Commit(). Output is batched in two fixed
-// buffers of the object's own. Every failure throws FileException naming the path (code 6 when the
+// the content staged elsewhere and copied over it by Commit(). Output is batched in a fixed
+// buffer of the object's own. Every failure throws FileException naming the path (code 6 when the
 // file cannot be opened, 7 when it cannot be written); destroying the object without Commit()
-// removes the temporary file. Once a file outgrows one buffer, full buffers are written behind, on
-// a thread of the object's own, while the caller fills the other one.
+// removes the temporary file. Everything runs on the caller's thread.
 class OutputFile {
  public:
-  // A quarter of a megabyte: large enough that the system calls and the hand-overs to the
-  // writing thread cost little beside the copy. There are two of them.
+  // A quarter of a megabyte: large enough that the system calls cost little beside the copy.
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
   OutputFile(const UTF8String& path, const char* mode);
@@ -38,17 +44,18 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Work to be done on each buffer just before it is written (see BufferFinisher), from now on.
+  // Work to be done on the buffer just before each write (see BufferFinisher), from now on.
   void SetFinisher(const BufferFinisher& finisher) { finisher_ = finisher; }
-  // The number (0 or 1) of the buffer that Reserve() answers room in.
-  int CurrentBuffer() const { return fill_ == buffer_.get() ? 0 : 1; }
+  // Takes room for the file's final size before it is written, where the file system can, so
+  // that a full disk is found before the content is built. Bytes reserved beyond what is
+  // written are given back by Commit().
+  void ReserveSize(std::uint64_t bytes);
   // Room for at least n (<= kBufferSize) bytes; write into it, then call Advance with the end.
   char* Reserve(std::size_t n) {
     if (kBufferSize - used_ < n) Drain();
-    if (used_ + kAhead + n <= kBufferSize) PrefetchForWrite(fill_ + used_ + kAhead, n);
-    return fill_ + used_;
+    return buffer_.get() + used_;
   }
-  void Advance(char* end) { used_ = static_cast<std::size_t>(end - fill_); }
+  void Advance(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   void Write(const void* bytes, std::size_t n) {
     char* at = Reserve(n);
     std::memcpy(at, bytes, n);
@@ -58,20 +65,13 @@ class OutputFile {
   void Commit();
 
  private:
-  // How far ahead of the bytes being filled the buffer's lines are asked for.
-  static constexpr std::size_t kAhead = 16 * 1024;
-
   struct CloseStream {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
   };
 
   void OpenInPlace();
   void KeepOwnerAndPermissions(unsigned uid, unsigned gid, unsigned mode);
-  // Finishes and writes the buffer being filled: handed to the writing thread when there is one
-  // (answers true; the buffer is in flight), else at once.
-  bool WriteBuffer();
-  void Drain();     // writes the full buffer and goes on in the other one
-  void WriteOut();  // writes what is buffered and waits for it; stops the writing thread
+  void Drain();  // finishes and writes what is buffered
   void CopyStagedOverTarget();
   void Discard();  // closes what is open and removes the temporary file
   [[noreturn]] void Fail(FileErrorCodeEnum code, int errnum);
@@ -83,13 +83,12 @@ class OutputFile {
   std::unique_ptr<FilePtr> file_;  // the temporary file, or the target written in place
   std::unique_ptr<std::FILE, CloseStream> staging_;  // unnamed; removed by the system on close
   std::FILE* stream_ = nullptr;                      // where the buffer goes: file_ or staging_
-  std::unique_ptr<char[]> buffer_;                   // both buffers, one after the other
-  char* fill_;                                       // the one being filled
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   BufferFinisher finisher_;
-  bool triedWriter_ = false;
-  std::optional<WriteBehind> writer_;  // in place: a large file allocates no more than a small one
-  int writeError_ = 0;                 // first errno of a failed write
+  std::uint64_t reserved_ = 0;  // bytes of room taken by ReserveSize()
+  std::uint64_t written_ = 0;   // bytes handed to the stream
+  int writeError_ = 0;          // first errno of a failed write
 };
 
 }  // namespace Mivo
