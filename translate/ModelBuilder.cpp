@@ -1,38 +1,55 @@
 #include "translate/ModelBuilder.h"
 
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "translate/Errors.h"
-#include "translate/PartNames.h"
-#include "translate/RenderStyles.h"
+#include "translate/Paths.h"
 
 namespace Mivo::Translate {
 
 namespace {
 
-// A node that holds polygons, with the transform from its coordinates to the output's.
-struct GeometryNode {
-  const aiNode* node;
-  Transform toOutput;
-  std::vector<StyledMesh> meshes;  // those with polygons, in the node's order
+// One render style per colour, added to the model the first time a mesh needs it.
+class Palette {
+ public:
+  explicit Palette(HostModel::Model& model) : model_(model) {}
+
+  const std::optional<UTF8String>& StyleFor(const std::optional<Rgba>& color) {
+    if (!color) return none_;
+    const Key key{color->r, color->g, color->b, color->a};
+    auto found = styles_.find(key);
+    if (found == styles_.end()) {
+      found = styles_.emplace(key, UTF8String("style-" + std::to_string(styles_.size()))).first;
+      model_.Add<HostModel::RenderStyle>(
+          *found->second, Color::FromFractions(color->r, color->g, color->b, color->a));
+    }
+    return found->second;
+  }
+
+ private:
+  using Key = std::tuple<float, float, float, float>;
+  HostModel::Model& model_;
+  std::map<Key, std::optional<UTF8String>> styles_;
+  const std::optional<UTF8String> none_;
 };
 
 class Builder {
  public:
-  Builder(const aiScene& scene, const ModelingServiceSettings& services, double unitFactor,
+  Builder(const ImportedModel& imported, const ModelingServiceSettings& services, double unitFactor,
           const std::string& inputPath, HostModel::Model& model)
-      : scene_(scene),
+      : imported_(imported),
         services_(services),
         inputPath_(inputPath),
         model_(model),
-        styles_(scene, model),
+        palette_(model),
         flushTransforms_(services.FlushTransformSettings() &&
                          services.FlushTransformSettings()->FlushLeafGeometryTransform()),
         scale_(Transform::Scale(unitFactor)) {}
 
   ModelSummary Build() {
-    Collect();
     const Mivo::FlattenSettings* flatten = services_.FlattenSettings();
     const bool mergeMeshes = flatten && flatten->FlattenGeometryContainer();
     // Unflattened assemblies would add assembly and instance objects above these parts, which
@@ -40,60 +57,51 @@ class Builder {
     const bool onePart = flatten && flatten->FlattenAssembly() &&
                          flatten->AssemblyFlatten() == FlattenSettings::IntoOnePart;
     std::vector<UTF8String> allGeometry;
-    for (const GeometryNode& node : nodes_) {
-      const UTF8String id = AddGeometry(node, mergeMeshes);
+    std::optional<UTF8String> firstStyle;
+    for (const ImportedInstance& instance : imported_.instances) {
+      const std::vector<StyledMesh> meshes = MeshesOf(instance);
+      if (meshes.empty()) continue;
+      const Transform toOutput = scale_ * (flushTransforms_ ? instance.toFile : Transform());
+      const UTF8String id = AddGeometry(meshes, toOutput, mergeMeshes);
       if (onePart) {
+        if (allGeometry.empty()) firstStyle = *meshes.front().style;
         allGeometry.push_back(id);
       } else {
-        AddPart(PartName(*node.node, *node.meshes.front().mesh, BaseName(inputPath_)), {id},
-                *node.meshes.front().style);
+        AddPart(instance.name.empty() ? BaseName(inputPath_) : instance.name, {id},
+                *meshes.front().style);
       }
     }
-    if (onePart && !nodes_.empty())
-      AddPart(BaseName(inputPath_), allGeometry, *nodes_.front().meshes.front().style);
+    if (onePart && !allGeometry.empty()) AddPart(BaseName(inputPath_), allGeometry, firstStyle);
     HostModel::File& file = model_.Add<HostModel::File>(UTF8String("file"));
     for (const UTF8String& part : parts_) file.AddChild(part);
     return summary_;
   }
 
  private:
-  // Depth first, parents before children, without recursion: hierarchies may be deep.
-  void Collect() {
-    std::vector<std::pair<const aiNode*, Transform>> pending{{scene_.mRootNode, Transform()}};
-    while (!pending.empty()) {
-      const auto [node, parentToModel] = pending.back();
-      pending.pop_back();
-      const Transform toModel = parentToModel * Transform::FromAssimp(node->mTransformation);
-      AddNode(*node, toModel);
-      for (unsigned i = node->mNumChildren; i-- > 0;)
-        if (node->mChildren[i]) pending.emplace_back(node->mChildren[i], toModel);
+  std::vector<StyledMesh> MeshesOf(const ImportedInstance& instance) {
+    std::vector<StyledMesh> meshes;
+    for (const std::uint32_t index : instance.meshes) {
+      if (index >= imported_.meshes.size())
+        ThrowBadFormat(inputPath_, "a part refers to a mesh that the model does not have");
+      const ImportedMesh& mesh = imported_.meshes[index];
+      if (mesh.PolygonCount() == 0) continue;
+      meshes.push_back({&mesh, &palette_.StyleFor(mesh.color ? mesh.color : instance.color)});
     }
+    return meshes;
   }
 
-  void AddNode(const aiNode& node, const Transform& toModel) {
-    GeometryNode geometry{&node, scale_ * (flushTransforms_ ? toModel : Transform()), {}};
-    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-      const unsigned index = node.mMeshes[i];
-      if (index >= scene_.mNumMeshes || !scene_.mMeshes[index])
-        ThrowBadFormat(inputPath_, "a node refers to a mesh that the file does not have");
-      const aiMesh* mesh = scene_.mMeshes[index];
-      if (PolygonCount(*mesh) > 0)
-        geometry.meshes.push_back({mesh, &styles_.ForMaterial(mesh->mMaterialIndex)});
-    }
-    if (!geometry.meshes.empty()) nodes_.push_back(std::move(geometry));
-  }
-
-  // Every instance is a mesh of its own, so each carries its own transform. A node's meshes
-  // become one mesh, or a geometric set of them when containers are kept. Answers the id that
-  // the part lists.
-  UTF8String AddGeometry(const GeometryNode& node, bool mergeMeshes) {
-    if (mergeMeshes || node.meshes.size() == 1) return AddMesh(node.meshes, node.toOutput);
+  // Every instance is a mesh of its own, so each carries its own transform. An instance's
+  // meshes become one mesh, or a geometric set of them when containers are kept. Answers the id
+  // that the part lists.
+  UTF8String AddGeometry(const std::vector<StyledMesh>& meshes, const Transform& toOutput,
+                         bool mergeMeshes) {
+    if (mergeMeshes || meshes.size() == 1) return AddMesh(meshes, toOutput);
     const UTF8String id("set-" + std::to_string(setCount_++));
     std::vector<UTF8String> members;
-    for (const StyledMesh& mesh : node.meshes) members.push_back(AddMesh({mesh}, node.toOutput));
+    for (const StyledMesh& mesh : meshes) members.push_back(AddMesh({mesh}, toOutput));
     HostModel::GeometricSet& set = model_.Add<HostModel::GeometricSet>(id);
     for (const UTF8String& member : members) set.AddChild(member);
-    if (*node.meshes.front().style) set.SetRenderStyleIds(IdSet{**node.meshes.front().style});
+    if (*meshes.front().style) set.SetRenderStyleIds(IdSet{**meshes.front().style});
     return id;
   }
 
@@ -101,7 +109,7 @@ class Builder {
     const UTF8String id("mesh-" + std::to_string(meshCount_++));
     HostModel::PolygonMesh& mesh = model_.Add<HostModel::PolygonMesh>(id);
     if (!FillMesh(mesh, meshes, toOutput, summary_.polygons))
-      ThrowBadFormat(inputPath_, "a face refers to a vertex that its mesh does not have");
+      ThrowBadFormat(inputPath_, "a mesh's polygons refer to vertices that it does not have");
     return id;
   }
 
@@ -114,14 +122,13 @@ class Builder {
     parts_.push_back(id);
   }
 
-  const aiScene& scene_;
+  const ImportedModel& imported_;
   const ModelingServiceSettings& services_;
   const std::string& inputPath_;
   HostModel::Model& model_;
-  RenderStyles styles_;
+  Palette palette_;
   const bool flushTransforms_;
   const Transform scale_;
-  std::vector<GeometryNode> nodes_;
   std::vector<UTF8String> parts_;
   std::size_t meshCount_ = 0, setCount_ = 0;
   ModelSummary summary_;
@@ -129,9 +136,9 @@ class Builder {
 
 }  // namespace
 
-ModelSummary BuildModel(const aiScene& scene, const ModelingServiceSettings& services,
+ModelSummary BuildModel(const ImportedModel& imported, const ModelingServiceSettings& services,
                         double unitFactor, const std::string& inputPath, HostModel::Model& model) {
-  return Builder(scene, services, unitFactor, inputPath, model).Build();
+  return Builder(imported, services, unitFactor, inputPath, model).Build();
 }
 
 }  // namespace Mivo::Translate

@@ -12,9 +12,10 @@
 #include "hostmodel/Model.h"
 #include "translate/Errors.h"
 #include "translate/ModelBuilder.h"
+#include "translate/ModelReader.h"
+#include "translate/Paths.h"
 #include "translate/Report.h"
-#include "translate/SceneReader.h"
-#include "translate/SceneUnits.h"
+#include "translate/Units.h"
 #include "translate/WrittenFiles.h"
 
 namespace Mivo::Translate {
@@ -34,12 +35,6 @@ void SetOptions(const Arguments& args, STLConsumerOptions& options) {
     units.SetConstantTargetUnit(*args.units);
     options.SetUnitScaleSettings(&units);
   }
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Fails before a possibly long read when the output could not be written anyway, in the words
@@ -77,10 +72,13 @@ void Translate(const Arguments& args, std::chrono::steady_clock::time_point star
   HostModel::Model model;
   UnitScale units;
   {
-    Assimp::Importer importer;  // freed before writing: the model holds its own copy
-    const aiScene& scene = ReadScene(importer, args.input, services);
-    units = UnitScaleFor(scene, services);
-    const ModelSummary summary = BuildModel(scene, services, units.factor, args.input, model);
+    // Freed before writing: the host model holds its own copy.
+    ImportedModel imported(std::make_unique<HeapStorage>());
+    ReadOptions read;
+    read.triangulate = services.WantVornTessellation();
+    ReaderFor(args.input).Read(args.input, read, imported);
+    units = UnitScaleFor(imported.unitInMetres, services);
+    const ModelSummary summary = BuildModel(imported, services, units.factor, args.input, model);
     if (summary.polygons.triangles == 0)
       throw std::runtime_error(NoTrianglesMessage(args, summary.polygons));
   }

@@ -1,32 +1,14 @@
-#include "translate/SceneUnits.h"
+#include "translate/assimp/SceneUnits.h"
 
 #include <assimp/commonMetaData.h>
 #include <assimp/metadata.h>
 
 #include <cmath>
-#include <sstream>
-
-#include "translate/Arguments.h"
+#include <string>
 
 namespace Mivo::Translate {
 
 namespace {
-
-double MetresPer(UnitTypeEnum unit) {
-  switch (unit) {
-    case UnitMillimetre:
-      return 0.001;
-    case UnitCentimetre:
-      return 0.01;
-    case UnitMetre:
-      return 1.0;
-    case UnitInch:
-      return 0.0254;
-    case UnitFoot:
-      return 0.3048;
-  }
-  return 1.0;
-}
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
@@ -56,26 +38,6 @@ std::optional<double> SceneUnitInMetres(const aiScene& scene) {
       return *centimetres * 0.01;
   }
   return std::nullopt;
-}
-
-UnitScale UnitScaleFor(const aiScene& scene, const ModelingServiceSettings& services) {
-  UnitScale scale;
-  const UnitScaleSettings* settings = services.UnitScaleSettings();
-  if (!settings || !settings->WantUnitScale() ||
-      settings->UnitScaleType() != UnitScaleToConstantUnit)
-    return scale;
-  const UnitTypeEnum target = settings->ConstantTargetUnit();
-  const std::optional<double> modelUnit = SceneUnitInMetres(scene);
-  std::ostringstream text;
-  if (!modelUnit) {
-    text << "the model states no unit; positions taken as " << UnitName(target);
-  } else {
-    scale.factor = *modelUnit / MetresPer(target);
-    text << "model unit " << *modelUnit << " m, written in " << UnitName(target) << " (x"
-         << scale.factor << ")";
-  }
-  scale.description = text.str();
-  return scale;
 }
 
 }  // namespace Mivo::Translate

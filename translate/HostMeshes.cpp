@@ -1,4 +1,4 @@
-#include "translate/MeshConversion.h"
+#include "translate/HostMeshes.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,22 +11,33 @@ bool SameStyle(const std::optional<UTF8String>& a, const std::optional<UTF8Strin
   return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
-}  // namespace
-
-std::uint64_t PolygonCount(const aiMesh& mesh) {
-  std::uint64_t count = 0;
-  for (unsigned f = 0; f < mesh.mNumFaces; ++f) count += mesh.mFaces[f].mNumIndices >= 3;
-  return count;
+// Whether every polygon has three corners or more, the corner counts add up to the corners listed
+// and every corner is a vertex of the mesh: a reader in another process is not trusted with the
+// host's memory.
+bool IsWellFormed(const ImportedMesh& mesh) {
+  std::uint64_t corners = 0;
+  for (const std::uint32_t count : mesh.cornerCounts) {
+    if (count < 3) return false;
+    corners += count;
+  }
+  if (corners != mesh.corners.size() || mesh.positions.size() % 3 != 0) return false;
+  if (!mesh.polygonColors.empty() && mesh.polygonColors.size() != mesh.PolygonCount()) return false;
+  const std::size_t vertices = mesh.VertexCount();
+  return std::all_of(mesh.corners.begin(), mesh.corners.end(),
+                     [vertices](std::uint32_t corner) { return corner < vertices; });
 }
+
+}  // namespace
 
 bool FillMesh(HostModel::PolygonMesh& out, const std::vector<StyledMesh>& meshes,
               const Transform& toOutput, PolygonCounts& counts) {
   std::size_t vertices = 0, polygons = 0, indices = 0;
   bool allStyled = true, oneStyle = true;
   for (const StyledMesh& part : meshes) {
-    vertices += part.mesh->mNumVertices;
-    polygons += part.mesh->mNumFaces;
-    for (unsigned f = 0; f < part.mesh->mNumFaces; ++f) indices += part.mesh->mFaces[f].mNumIndices;
+    if (!IsWellFormed(*part.mesh)) return false;
+    vertices += part.mesh->VertexCount();
+    polygons += part.mesh->PolygonCount();
+    indices += part.mesh->corners.size();
     allStyled = allStyled && part.style->has_value();
     oneStyle = oneStyle && SameStyle(*part.style, *meshes.front().style);
   }
@@ -40,29 +51,25 @@ bool FillMesh(HostModel::PolygonMesh& out, const std::vector<StyledMesh>& meshes
 
   std::vector<std::uint32_t> corners;
   for (const StyledMesh& part : meshes) {
-    const aiMesh& mesh = *part.mesh;
+    const ImportedMesh& mesh = *part.mesh;
     const std::uint32_t first = out.VertexCount();
     double p[3];
-    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-      toOutput.Apply(mesh.mVertices[v], p);
+    for (std::size_t v = 0; v < mesh.VertexCount(); ++v) {
+      toOutput.Apply(&mesh.positions[3 * v], p);
       out.AddVertex(p[0], p[1], p[2]);
     }
     std::optional<std::uint32_t> styleSet;
     if (!oneStyle && part.style->has_value())
       styleSet = out.AddPolygonStyleSet(IdSet{**part.style});
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-      const aiFace& face = mesh.mFaces[f];
-      if (face.mNumIndices < 3) continue;
-      corners.clear();
-      for (unsigned k = 0; k < face.mNumIndices; ++k) {
-        if (face.mIndices[k] >= mesh.mNumVertices) return false;
-        corners.push_back(first + face.mIndices[k]);
-      }
+    const std::uint32_t* corner = mesh.corners.data();
+    for (const std::uint32_t count : mesh.cornerCounts) {
+      corners.assign(corner, corner + count);
+      corner += count;
+      for (std::uint32_t& index : corners) index += first;
       if (mirrored) std::reverse(corners.begin() + 1, corners.end());
-      const std::uint32_t polygon =
-          out.AddPolygon(corners.data(), static_cast<std::uint32_t>(corners.size()));
+      const std::uint32_t polygon = out.AddPolygon(corners.data(), count);
       if (styleSet) out.SetPolygonStyle(polygon, *styleSet);
-      ++(face.mNumIndices == 3 ? counts.triangles : counts.larger);
+      ++(count == 3 ? counts.triangles : counts.larger);
     }
   }
   return true;

@@ -1,0 +1,45 @@
+#include "translate/assimp/MeshConversion.h"
+
+namespace Mivo::Translate {
+
+std::uint64_t PolygonCount(const aiMesh& mesh) {
+  std::uint64_t count = 0;
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) count += mesh.mFaces[f].mNumIndices >= 3;
+  return count;
+}
+
+bool ConvertMesh(const aiMesh& mesh, const std::optional<Rgba>& color, ImportedModel& model,
+                 ImportedMesh& out) {
+  out.name = mesh.mName.C_Str();
+  out.color = color;
+  double* position = model.Allocate(out.positions, 3 * std::size_t{mesh.mNumVertices});
+  for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+    *position++ = mesh.mVertices[v].x;
+    *position++ = mesh.mVertices[v].y;
+    *position++ = mesh.mVertices[v].z;
+  }
+  std::size_t polygons = 0, corners = 0;
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+    const unsigned n = mesh.mFaces[f].mNumIndices;
+    if (n >= 3) {
+      ++polygons;
+      corners += n;
+    } else {
+      ++(n == 1 ? model.notes.points : model.notes.lines);
+    }
+  }
+  std::uint32_t* count = model.Allocate(out.cornerCounts, polygons);
+  std::uint32_t* corner = model.Allocate(out.corners, corners);
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+    const aiFace& face = mesh.mFaces[f];
+    if (face.mNumIndices < 3) continue;
+    *count++ = face.mNumIndices;
+    for (unsigned k = 0; k < face.mNumIndices; ++k) {
+      if (face.mIndices[k] >= mesh.mNumVertices) return false;
+      *corner++ = face.mIndices[k];
+    }
+  }
+  return true;
+}
+
+}  // namespace Mivo::Translate
