@@ -17,6 +17,10 @@ struct Arguments {
   bool perPart = false;
   bool noTessellation = false;
   std::optional<UnitTypeEnum> units;
+  std::optional<UnitTypeEnum> modelUnits;  // what the file's numbers are, whatever it declares
+  // How solids are tessellated: --tolerance, --tolerance-relative, --normal-tolerance (degrees)
+  // and --max-edge.
+  std::optional<double> tolerance, relativeTolerance, normalTolerance, maxEdge;
   bool quiet = false;
   bool help = false;
   bool version = false;

@@ -1,8 +1,12 @@
 #include "translate/Errors.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 #include "host/Exception.h"
+#include "host/FilePtr.h"
 
 namespace Mivo::Translate {
 
@@ -21,6 +25,20 @@ FileException Describe(const std::string& path, FileErrorCodeEnum code, int errn
 
 void ThrowFileError(const std::string& path, FileErrorCodeEnum code, int errnum) {
   throw Describe(path, code, errnum);
+}
+
+void CheckReadable(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    ThrowFileError(path, error == ENOENT ? FileErrorNotFound : FileErrorReadFailed, error);
+  }
+  if (S_ISDIR(info.st_mode)) ThrowFileError(path, FileErrorReadFailed, EISDIR);
+  FilePtr file(UTF8String(path), "rb");
+  if (!file) {
+    const int error = file.OpenError();
+    ThrowFileError(path, error == EACCES ? FileErrorAccessDenied : FileErrorReadFailed, error);
+  }
 }
 
 void ThrowBadFormat(const std::string& path, const std::string& reason) {

@@ -128,8 +128,18 @@ class ImportedModel {
 
   std::vector<ImportedMesh> meshes;
   std::vector<ImportedInstance> instances;
-  std::optional<double> unitInMetres;  // the unit the file declares
-  std::optional<SignedAxis> up;        // the up axis the file declares
+  std::optional<double> unitInMetres;  // the unit the file declares, or that its positions are in
+  // The unit the file declares, from a reader that may have scaled the positions to another one
+  // as it read (unitInMetres is then that one).
+  std::optional<double> declaredUnitInMetres;
+  // For a model that the reader tessellated: the largest distance of a triangle from its surface,
+  // as measured, and the tolerance it kept, in the positions' unit.
+  struct Tessellation {
+    double deviation = 0.0;
+    double tolerance = 0.0;
+  };
+  std::optional<Tessellation> tessellated;
+  std::optional<SignedAxis> up;  // the up axis the file declares
   ImportNotes notes;
 
  private:

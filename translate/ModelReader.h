@@ -1,14 +1,29 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "translate/ImportedModel.h"
 
 namespace Mivo::Translate {
 
+// How a reader of solids tessellates them, in the unit of the positions it gives.
+struct TessellationOptions {
+  std::optional<double> tolerance;       // the largest distance of a triangle from its surface
+  double relativeTolerance = 0.001;      // without a tolerance: this share of the model's diagonal
+  double normalToleranceDegrees = 15.0;  // the largest angle between neighbouring triangles
+  std::optional<double> maxEdge;         // the longest edge of a triangle
+};
+
 // What the host asks of a reader.
 struct ReadOptions {
   bool triangulate = true;  // polygons of more than three corners are split into triangles
+  TessellationOptions tessellation;
+  // A reader that scales as it reads gives its positions in this unit (in metres).
+  std::optional<double> outputUnitInMetres;
+  // The file's numbers are in this unit (in metres), whatever the file declares.
+  std::optional<double> modelUnitInMetres;
+  bool showProgress = false;  // a long read may show its progress on standard error
 };
 
 // A reader of one family of model files: it fills the neutral model and knows nothing of the
@@ -16,7 +31,7 @@ struct ReadOptions {
 class ModelReader {
  public:
   virtual ~ModelReader() = default;
-  // Whether this reader takes the file, judged by its name (the file is not opened).
+  // Whether this reader takes the file, judged by its name or, for some, its first bytes.
   virtual bool Reads(const std::string& path) const = 0;
   // Fills model from the file. Throws FileException when the file cannot be opened or read,
   // std::runtime_error naming the file and the reason when its content is not a model.

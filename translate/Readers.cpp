@@ -3,6 +3,7 @@
 
 #include "translate/ModelReader.h"
 #include "translate/assimp/AssimpReader.h"
+#include "translate/occt/CadReader.h"
 
 namespace Mivo::Translate {
 
@@ -11,6 +12,7 @@ namespace {
 // Readers of particular formats come first; the last one takes every file.
 std::vector<std::unique_ptr<ModelReader>> MakeReaders() {
   std::vector<std::unique_ptr<ModelReader>> readers;
+  readers.push_back(std::make_unique<CadReader>());
   readers.push_back(std::make_unique<AssimpReader>());
   return readers;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iomanip>
+#include <sstream>
 
 namespace Mivo::Translate {
 
@@ -13,9 +14,10 @@ const char* Plural(std::uint64_t n, const char* one, const char* many) {
 
 }  // namespace
 
-void PrintReport(std::ostream& out, const std::string& unitNote,
+void PrintReport(std::ostream& out, const std::string& unitNote, const std::string& deviationNote,
                  const std::vector<StlFileFacts>& files, double seconds) {
   if (!unitNote.empty()) out << "units: " << unitNote << "\n";
+  if (!deviationNote.empty()) out << "deviation: " << deviationNote << "\n";
   std::uint64_t facets = 0, bytes = 0;
   bool allKnown = true;
   for (const StlFileFacts& file : files) {
@@ -32,6 +34,14 @@ void PrintReport(std::ostream& out, const std::string& unitNote,
   if (allKnown)
     out << ", " << facets << Plural(facets, " facet, ", " facets, ") << bytes << " bytes";
   out << " in " << std::fixed << std::setprecision(3) << seconds << " s\n";
+}
+
+std::string DeviationNote(double deviation, double tolerance) {
+  // Facets that lie in their planes differ from them by rounding only.
+  if (deviation < tolerance * 1e-9) deviation = 0.0;
+  std::ostringstream text;
+  text << std::setprecision(3) << "max " << deviation << " of tolerance " << tolerance;
+  return text.str();
 }
 
 void PrintError(std::ostream& out, const std::string& what) {

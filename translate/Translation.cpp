@@ -28,6 +28,15 @@ void SetOptions(const Arguments& args, STLConsumerOptions& options) {
   options.SetFileSaveMode(args.perPart ? STLConsumerOptions::FilePerPart
                                        : STLConsumerOptions::SingleFile);
   options.SetWantVornTessellation(!args.noTessellation);
+  if (EditableVornTessellationSettings* tessellation = options.TessellationSettings()) {
+    if (args.tolerance) tessellation->SetSurfaceTolerance(*args.tolerance, true);
+    // No absolute tolerance: this host then takes a share of the model's size.
+    bool enabled = false;
+    if (args.relativeTolerance)
+      tessellation->SetSurfaceTolerance(tessellation->SurfaceTolerance(enabled), false);
+    if (args.normalTolerance) tessellation->SetNormalTolerance(*args.normalTolerance);
+    if (args.maxEdge) tessellation->SetMaxEdgeLength(*args.maxEdge, true);
+  }
   if (args.units) {
     EditableUnitScaleSettings units;
     units.SetWantUnitScale(true);
@@ -60,6 +69,28 @@ std::string NoTrianglesMessage(const Arguments& args, const PolygonCounts& polyg
   return message;
 }
 
+// What the reader is asked for, as the consumer's services say (and what only this host knows:
+// the share of the model's size that stands in for a tolerance, the file's true unit).
+ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Arguments& args) {
+  ReadOptions read;
+  read.triangulate = services.WantVornTessellation();
+  if (const VornTessellationSettings* tessellation = services.TessellationSettings()) {
+    bool enabled = false;
+    const double tolerance = tessellation->SurfaceTolerance(enabled);
+    if (enabled && tolerance > 0.0) read.tessellation.tolerance = tolerance;
+    if (args.relativeTolerance) read.tessellation.relativeTolerance = *args.relativeTolerance;
+    read.tessellation.normalToleranceDegrees = tessellation->NormalTolerance();
+    const double maxEdge = tessellation->MaxEdgeLength(enabled);
+    if (enabled && maxEdge > 0.0) read.tessellation.maxEdge = maxEdge;
+  }
+  const UnitScaleSettings* units = services.UnitScaleSettings();
+  if (units && units->WantUnitScale() && units->UnitScaleType() == UnitScaleToConstantUnit)
+    read.outputUnitInMetres = MetresPer(units->ConstantTargetUnit());
+  if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
+  read.showProgress = !args.quiet && ::isatty(STDERR_FILENO);
+  return read;
+}
+
 }  // namespace
 
 void Translate(const Arguments& args, std::chrono::steady_clock::time_point start) {
@@ -71,13 +102,15 @@ void Translate(const Arguments& args, std::chrono::steady_clock::time_point star
 
   HostModel::Model model;
   UnitScale units;
+  std::string tessellation;
   {
     // Freed before writing: the host model holds its own copy.
     ImportedModel imported(std::make_unique<HeapStorage>());
-    ReadOptions read;
-    read.triangulate = services.WantVornTessellation();
-    ReaderFor(args.input).Read(args.input, read, imported);
-    units = UnitScaleFor(imported.unitInMetres, services);
+    ReaderFor(args.input).Read(args.input, ReadOptionsFor(services, args), imported);
+    units = UnitScaleFor(imported.unitInMetres, imported.declaredUnitInMetres, services);
+    if (imported.tessellated)
+      tessellation =
+          DeviationNote(imported.tessellated->deviation, imported.tessellated->tolerance);
     const ModelSummary summary = BuildModel(imported, services, units.factor, args.input, model);
     if (summary.polygons.triangles == 0)
       throw std::runtime_error(NoTrianglesMessage(args, summary.polygons));
@@ -99,7 +132,7 @@ void Translate(const Arguments& args, std::chrono::steady_clock::time_point star
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  PrintReport(std::cout, units.description, files, seconds);
+  PrintReport(std::cout, units.description, tessellation, files, seconds);
 }
 
 }  // namespace Mivo::Translate

@@ -23,20 +23,27 @@ double MetresPer(UnitTypeEnum unit) {
 }
 
 UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres,
+                       const std::optional<double>& declaredInMetres,
                        const ModelingServiceSettings& services) {
   UnitScale scale;
   const UnitScaleSettings* settings = services.UnitScaleSettings();
-  if (!settings || !settings->WantUnitScale() ||
-      settings->UnitScaleType() != UnitScaleToConstantUnit)
-    return scale;
-  const UnitTypeEnum target = settings->ConstantTargetUnit();
   std::ostringstream text;
+  if (!settings || !settings->WantUnitScale() ||
+      settings->UnitScaleType() != UnitScaleToConstantUnit) {
+    if (declaredInMetres) {
+      text << "model unit " << *declaredInMetres << " m, written unconverted";
+      scale.description = text.str();
+    }
+    return scale;
+  }
+  const UnitTypeEnum target = settings->ConstantTargetUnit();
   if (!modelUnitInMetres) {
     text << "the model states no unit; positions taken as " << UnitName(target);
   } else {
     scale.factor = *modelUnitInMetres / MetresPer(target);
-    text << "model unit " << *modelUnitInMetres << " m, written in " << UnitName(target) << " (x"
-         << scale.factor << ")";
+    const double from = declaredInMetres.value_or(*modelUnitInMetres);
+    text << "model unit " << from << " m, written in " << UnitName(target) << " (x"
+         << from / MetresPer(target) << ")";
   }
   scale.description = text.str();
   return scale;

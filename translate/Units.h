@@ -19,8 +19,11 @@ struct UnitScale {
 double MetresPer(UnitTypeEnum unit);
 
 // The scaling that the consumer's unit settings ask for, from a model whose unit is
-// modelUnitInMetres long. A model whose unit is not known is taken as given.
+// modelUnitInMetres long. A model whose unit is not known is taken as given. declaredInMetres is
+// the unit that the file declares when its reader scaled it to modelUnitInMetres already; the
+// description then names it, without --units too.
 UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres,
+                       const std::optional<double>& declaredInMetres,
                        const ModelingServiceSettings& services);
 
 }  // namespace Mivo::Translate

@@ -1,33 +1,13 @@
 #include "translate/assimp/SceneReader.h"
 
-#include <sys/stat.h>
-
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 
-#include <cerrno>
-
-#include "host/FilePtr.h"
 #include "translate/Errors.h"
 
 namespace Mivo::Translate {
 
 namespace {
-
-// assimp only says that it could not open a file; the system says why.
-void CheckReadable(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    const int error = errno;
-    ThrowFileError(path, error == ENOENT ? FileErrorNotFound : FileErrorReadFailed, error);
-  }
-  if (S_ISDIR(info.st_mode)) ThrowFileError(path, FileErrorReadFailed, EISDIR);
-  FilePtr file(UTF8String(path), "rb");
-  if (!file) {
-    const int error = file.OpenError();
-    ThrowFileError(path, error == EACCES ? FileErrorAccessDenied : FileErrorReadFailed, error);
-  }
-}
 
 // One line, whatever the importer wrote.
 std::string OneLine(std::string text) {

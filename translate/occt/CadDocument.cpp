@@ -1,0 +1,177 @@
+#include "translate/occt/CadDocument.h"
+
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <IGESCAFControl_Reader.hxx>
+#include <IGESData_GlobalSection.hxx>
+#include <IGESData_IGESModel.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <STEPControl_Reader.hxx>
+#include <Standard_Failure.hxx>
+#include <TColStd_SequenceOfAsciiString.hxx>
+#include <TopoDS_Shape.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+
+#include <cctype>
+
+#include "translate/Errors.h"
+
+namespace Mivo::Translate {
+
+namespace {
+
+struct NamedUnit {
+  const char* name;  // as the file spells it, in capitals
+  double metres;
+};
+
+// The length units that STEP files name (SI prefixes and the conversion-based units of
+// AP203/AP214) and, by flag, the units of IGES's global section.
+constexpr NamedUnit kStepUnits[] = {
+    {"MILLIMETRE", 0.001}, {"MILLIMETER", 0.001}, {"CENTIMETRE", 0.01},  {"CENTIMETER", 0.01},
+    {"METRE", 1.0},        {"METER", 1.0},        {"KILOMETRE", 1000.0}, {"KILOMETER", 1000.0},
+    {"MICROMETRE", 1e-6},  {"MICROMETER", 1e-6},  {"INCH", 0.0254},      {"FOOT", 0.3048},
+    {"MILE", 1609.344},    {"MIL", 2.54e-5},
+};
+
+struct IgesUnit {
+  int flag;
+  double metres;
+};
+constexpr IgesUnit kIgesUnits[] = {
+    {1, 0.0254}, {2, 0.001},   {4, 0.3048}, {5, 1609.344}, {6, 1.0},
+    {7, 1000.0}, {8, 2.54e-5}, {9, 1e-6},   {10, 0.01},    {11, 2.54e-8},
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void DeclareStepUnit(STEPControl_Reader& reader, CadDocument& read) {
+  TColStd_SequenceOfAsciiString lengths, angles, solidAngles;
+  reader.FileUnits(lengths, angles, solidAngles);
+  for (int i = 1; i <= lengths.Length() && !read.declaredInMetres; ++i) {
+    const std::string name = Upper(lengths.Value(i).ToCString());
+    for (const NamedUnit& unit : kStepUnits)
+      if (name == unit.name) {
+        read.declaredInMetres = unit.metres;
+        break;
+      }
+  }
+}
+
+void DeclareIgesUnit(IGESControl_Reader& reader, CadDocument& read) {
+  const Handle(IGESData_IGESModel) model = reader.IGESModel();
+  if (model.IsNull()) return;
+  const int flag = model->GlobalSection().UnitFlag();
+  for (const IgesUnit& unit : kIgesUnits)
+    if (flag == unit.flag) read.declaredInMetres = unit.metres;
+}
+
+// The unit that the document is read in, so that the reader's own scaling, from the unit the
+// file declares, lands in the unit asked for even when the file's numbers are in another.
+double DocumentUnit(const CadDocument& read, const CadUnitRequest& units) {
+  const double declared = read.declaredInMetres.value_or(0.001);
+  const double model = units.modelInMetres.value_or(declared);
+  return declared * units.outputInMetres.value_or(model) / model;
+}
+
+// A file that states no unit, and for which the user names none, is taken as its numbers stand.
+void SetPositionsUnit(CadDocument& read, const CadUnitRequest& units) {
+  if (!read.declaredInMetres && !units.modelInMetres)
+    read.positionsInMetres.reset();
+  else if (units.outputInMetres)
+    read.positionsInMetres = units.outputInMetres;
+  else if (units.modelInMetres)
+    read.positionsInMetres = units.modelInMetres;
+  else
+    read.positionsInMetres = read.declaredInMetres;
+}
+
+template <class Reader>
+void Transfer(Reader& reader, const std::string& path, CadDocument& read,
+              const CadUnitRequest& units, const Message_ProgressRange& progress) {
+  SetPositionsUnit(read, units);
+  XCAFDoc_DocumentTool::SetLengthUnit(read.document, DocumentUnit(read, units));
+  if (!reader.Transfer(read.document, progress))
+    ThrowBadFormat(path, "the reader could not make shapes of its content");
+}
+
+template <class Reader>
+void PrepareReader(Reader& reader) {
+  reader.SetColorMode(true);
+  reader.SetNameMode(true);
+  reader.SetLayerMode(true);
+}
+
+void ReadStep(const std::string& path, CadDocument& read, const CadUnitRequest& units,
+              const Message_ProgressRange& progress) {
+  STEPCAFControl_Reader reader;
+  PrepareReader(reader);
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
+    ThrowBadFormat(path, "not a STEP file that the reader accepts");
+  DeclareStepUnit(reader.ChangeReader(), read);
+  Transfer(reader, path, read, units, progress);
+}
+
+void ReadIges(const std::string& path, CadDocument& read, const CadUnitRequest& units,
+              const Message_ProgressRange& progress) {
+  IGESCAFControl_Reader reader;
+  PrepareReader(reader);
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
+    ThrowBadFormat(path, "not an IGES file that the reader accepts");
+  DeclareIgesUnit(reader, read);
+  Transfer(reader, path, read, units, progress);
+}
+
+// A BREP file states no unit: its numbers are scaled only when the user says what they are.
+void ReadBrep(const std::string& path, CadDocument& read, const CadUnitRequest& units,
+              const Message_ProgressRange& progress) {
+  TopoDS_Shape shape;
+  BRep_Builder builder;
+  if (!BRepTools::Read(shape, path.c_str(), builder, progress) || shape.IsNull())
+    ThrowBadFormat(path, "not a BREP file that the reader accepts");
+  SetPositionsUnit(read, units);
+  if (units.modelInMetres && units.outputInMetres &&
+      *units.modelInMetres != *units.outputInMetres) {
+    gp_Trsf scale;
+    scale.SetScale(gp_Pnt(), *units.modelInMetres / *units.outputInMetres);
+    shape = BRepBuilderAPI_Transform(shape, scale, true).Shape();
+  }
+  XCAFDoc_DocumentTool::ShapeTool(read.document->Main())->AddShape(shape, false);
+}
+
+}  // namespace
+
+CadDocument ReadCadDocument(const std::string& path, CadFormat format, const CadUnitRequest& units,
+                            const Message_ProgressRange& progress) {
+  CheckReadable(path);
+  // The readers report to the default messenger, which prints on standard output.
+  Message::DefaultMessenger()->ChangePrinters().Clear();
+  CadDocument read;
+  XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", read.document);
+  try {
+    switch (format) {
+      case CadFormat::Step:
+        ReadStep(path, read, units, progress);
+        break;
+      case CadFormat::Iges:
+        ReadIges(path, read, units, progress);
+        break;
+      case CadFormat::Brep:
+        ReadBrep(path, read, units, progress);
+        break;
+    }
+  } catch (const Standard_Failure& failure) {
+    ThrowBadFormat(path, std::string("the reader failed: ") + failure.GetMessageString());
+  }
+  return read;
+}
+
+}  // namespace Mivo::Translate

@@ -1,0 +1,64 @@
+#include "translate/occt/CadFormat.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace Mivo::Translate {
+
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+  const std::size_t dot = path.find_last_of("./");
+  if (dot == std::string::npos || path[dot] != '.') return "";
+  std::string extension = path.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+std::optional<CadFormat> FormatOfExtension(const std::string& extension) {
+  if (extension == "step" || extension == "stp") return CadFormat::Step;
+  if (extension == "iges" || extension == "igs") return CadFormat::Iges;
+  if (extension == "brep") return CadFormat::Brep;
+  return std::nullopt;
+}
+
+// A STEP file opens with its exchange-structure keyword, a BREP file with the topology header
+// that Open CASCADE writes, and an IGES file with a start section of 80-column records whose
+// section letter is S.
+std::optional<CadFormat> FormatOfContent(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.rfind("ISO-10303-21", 0) == 0) return CadFormat::Step;
+  if (line.rfind("DBRep_DrawableShape", 0) == 0 || line.rfind("CASCADE Topology V", 0) == 0)
+    return CadFormat::Brep;
+  if (line.size() == 80 && line[72] == 'S' &&
+      std::all_of(line.begin() + 73, line.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return CadFormat::Iges;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CadFormat> CadFormatOf(const std::string& path) {
+  if (const std::optional<CadFormat> format = FormatOfExtension(LowerExtension(path)))
+    return format;
+  return FormatOfContent(path);
+}
+
+const char* CadFormatName(CadFormat format) {
+  switch (format) {
+    case CadFormat::Step:
+      return "STEP";
+    case CadFormat::Iges:
+      return "IGES";
+    case CadFormat::Brep:
+      return "BREP";
+  }
+  return "?";
+}
+
+}  // namespace Mivo::Translate

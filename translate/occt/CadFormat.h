@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace Mivo::Translate {
+
+// The B-rep formats that the Open CASCADE readers take.
+enum class CadFormat { Step, Iges, Brep };
+
+// The format of a file: by its extension (.step, .stp, .iges, .igs, .brep, any case), else by its
+// first bytes; none for a file of another kind or one that cannot be opened.
+std::optional<CadFormat> CadFormatOf(const std::string& path);
+
+// The format's usual name, e.g. "STEP".
+const char* CadFormatName(CadFormat format);
+
+}  // namespace Mivo::Translate
