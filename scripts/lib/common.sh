@@ -23,7 +23,7 @@ need_packages() {
 }
 
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libassimp-dev"
+  libbenchmark-dev libassimp-dev libocct-data-exchange-dev libocct-ocaf-dev libtbb-dev"
 test_packages="python3 python3-stl python3-numpy locales"
 
 # Node.js and npm, unless the machine has them already (some ship npm inside nodejs).
