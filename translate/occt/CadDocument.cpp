@@ -154,6 +154,9 @@ CadDocument ReadCadDocument(const std::string& path, CadFormat format, const Cad
   CheckReadable(path);
   // The readers report to the default messenger, which prints on standard output.
   Message::DefaultMessenger()->ChangePrinters().Clear();
+  // Shapes without a name in the file get none, rather than their type's ("SOLID") or their
+  // label's ("=>[0:1:1:2]"): parts without a name are named after the file.
+  XCAFDoc_ShapeTool::SetAutoNaming(false);
   CadDocument read;
   XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", read.document);
   try {

@@ -8,6 +8,7 @@
 #include <TDF_Tool.hxx>
 #include <TDataStd_Name.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -73,6 +74,7 @@ class Pieces {
       case TopAbs_SOLID:
       case TopAbs_SHELL:
       case TopAbs_FACE: {
+        if (!TopExp_Explorer(shape, TopAbs_FACE).More()) break;  // an empty solid or shell
         const std::string* name = names_.Seek(shape);
         pieces_.push_back({shape, name ? *name : ""});
         break;

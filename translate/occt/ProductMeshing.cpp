@@ -13,15 +13,17 @@
 #include <cmath>
 
 #include "translate/occt/EdgeSplitting.h"
+#include "translate/occt/FaceRefinement.h"
 #include "translate/occt/SurfaceDeviation.h"
 
 namespace Mivo::Translate {
 
 namespace {
 
-// A product is meshed again at most this many times; each time its deflection shrinks by the
-// factor that would bring the measured deviation just under the tolerance, were deviation
-// proportional to deflection, within these bounds.
+// A product whose faces stay beyond the tolerance after refining is meshed again, at most this
+// many times; each time its deflection shrinks by the factor that would bring the measured
+// deviation just under the tolerance, were deviation proportional to deflection, within these
+// bounds.
 constexpr int kMaxRounds = 8;
 constexpr double kAim = 0.9;
 constexpr double kLeast = 0.1, kMost = 0.9;
@@ -48,10 +50,11 @@ class Mesher {
       : products_(products),
         request_(request),
         result_(products.size()),
-        deflection_(products.size(), request.tolerance) {}
+        deflection_(products.size(), request.tolerance),
+        alongEdges_(products.size(), 0.0) {}
 
   std::vector<MeshedProduct> Run(const Message_ProgressRange& progress) {
-    Message_ProgressScope scope(progress, "Meshing", 4);
+    Message_ProgressScope scope(progress, nullptr, 3 + kMaxRounds);
     TopoDS_Compound all;
     BRep_Builder builder;
     builder.MakeCompound(all);
@@ -59,49 +62,36 @@ class Mesher {
     BRepMesh_IncrementalMesh(all, Parameters(request_, request_.tolerance), scope.Next(2));
     std::vector<std::size_t> pending(products_.size());
     for (std::size_t p = 0; p < pending.size(); ++p) pending[p] = p;
-    Measure(pending);
-    Refine(scope.Next());
+    for (int round = 0; !pending.empty(); ++round) {
+      std::vector<double> before;
+      for (const std::size_t p : pending) before.push_back(result_[p].deviation);
+      MeasureAndRefine(pending);
+      std::vector<std::size_t> exceeding;
+      for (std::size_t i = 0; i < pending.size(); ++i) {
+        const double deviation = result_[pending[i]].deviation;
+        if (alongEdges_[pending[i]] > 0.0 && round < kMaxRounds &&
+            (round == 0 || deviation < before[i] * (1.0 - kProgress)))
+          exceeding.push_back(pending[i]);
+      }
+      for (const std::size_t p : exceeding) Remesh(p);
+      pending.swap(exceeding);
+      scope.Next();
+    }
     Finish();
-    scope.Next();
     return std::move(result_);
   }
 
  private:
-  void Refine(const Message_ProgressRange& progress) {
-    Message_ProgressScope scope(progress, "Meshing finer", kMaxRounds);
-    std::vector<std::size_t> exceeding = Exceeding();
-    for (int round = 0; round < kMaxRounds && !exceeding.empty(); ++round) {
-      std::vector<double> before;
-      for (const std::size_t p : exceeding) {
-        before.push_back(result_[p].deviation);
-        const double shrink =
-            std::clamp(kAim * request_.tolerance / result_[p].deviation, kLeast, kMost);
-        deflection_[p] *= shrink;
-        // The mesher keeps a triangulation that it finds fine enough for its own measure.
-        BRepTools::Clean(products_[p].shape);
-        BRepMesh_IncrementalMesh(products_[p].shape, Parameters(request_, deflection_[p]));
-      }
-      Measure(exceeding);
-      std::vector<std::size_t> still;
-      for (std::size_t i = 0; i < exceeding.size(); ++i) {
-        const double deviation = result_[exceeding[i]].deviation;
-        if (deviation > request_.tolerance && deviation < before[i] * (1.0 - kProgress))
-          still.push_back(exceeding[i]);
-      }
-      exceeding.swap(still);
-      scope.Next();
-    }
+  // Finer, where refining the faces could not help: the edges' discretisation is too coarse.
+  void Remesh(std::size_t p) {
+    deflection_[p] *= std::clamp(kAim * request_.tolerance / alongEdges_[p], kLeast, kMost);
+    // The mesher keeps a triangulation that it finds fine enough for its own measure.
+    BRepTools::Clean(products_[p].shape);
+    BRepMesh_IncrementalMesh(products_[p].shape, Parameters(request_, deflection_[p]));
   }
 
-  std::vector<std::size_t> Exceeding() const {
-    std::vector<std::size_t> exceeding;
-    for (std::size_t p = 0; p < result_.size(); ++p)
-      if (result_[p].deviation > request_.tolerance) exceeding.push_back(p);
-    return exceeding;
-  }
-
-  // Every face of the products, at once.
-  void Measure(const std::vector<std::size_t>& which) {
+  // Every face of the products, at once; faces beyond the tolerance are refined.
+  void MeasureAndRefine(const std::vector<std::size_t>& which) {
     struct FaceOf {
       std::size_t product;
       int face;
@@ -109,20 +99,26 @@ class Mesher {
     std::vector<FaceOf> faces;
     for (const std::size_t p : which)
       for (int f = 1; f <= products_[p].faces.Extent(); ++f) faces.push_back({p, f});
-    std::vector<double> deviation(faces.size(), 0.0);
+    std::vector<Refined> measured(faces.size());
     OSD_Parallel::For(
         0, static_cast<int>(faces.size()),
         [&](int i) {
           const TopoDS_Face& face = TopoDS::Face(products_[faces[i].product].faces(faces[i].face));
           TopLoc_Location location;
-          const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(face, location);
-          if (!triangulation.IsNull()) deviation[i] = TriangulationDeviation(face, *triangulation);
+          const Handle(Poly_Triangulation)& triangulation =
+              BRep_Tool::Triangulation(face, location);
+          if (triangulation.IsNull()) return;
+          measured[i].deviation = TriangulationDeviation(face, *triangulation);
+          if (measured[i].deviation > request_.tolerance)
+            measured[i] = RefineFace(face, triangulation, request_.tolerance);
         },
         !request_.parallel);
-    for (const std::size_t p : which) result_[p].deviation = 0.0;
+    for (const std::size_t p : which) result_[p].deviation = 0.0, alongEdges_[p] = 0.0;
     for (std::size_t i = 0; i < faces.size(); ++i) {
       double& of = result_[faces[i].product].deviation;
-      of = std::max(of, deviation[i]);
+      of = std::max(of, measured[i].deviation);
+      double& along = alongEdges_[faces[i].product];
+      along = std::max(along, measured[i].alongEdges);
     }
   }
 
@@ -142,6 +138,7 @@ class Mesher {
   const TessellationRequest& request_;
   std::vector<MeshedProduct> result_;
   std::vector<double> deflection_;
+  std::vector<double> alongEdges_;  // of each product: what only finer edges mend
 };
 
 }  // namespace

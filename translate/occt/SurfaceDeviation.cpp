@@ -2,8 +2,6 @@
 
 #include <BRep_Tool.hxx>
 #include <GeomAdaptor_Surface.hxx>
-#include <Geom_Surface.hxx>
-#include <ShapeAnalysis_Surface.hxx>
 #include <TopLoc_Location.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
@@ -49,125 +47,154 @@ double RoundDeviation(double radius, double nearest, double farthestCorner) {
   return std::max(radius - nearest, farthestCorner - radius);
 }
 
-class Measure {
- public:
-  Measure(const TopoDS_Face& face, const Poly_Triangulation& triangulation)
-      : triangulation_(triangulation) {
-    TopLoc_Location surfaceLocation, meshLocation;
-    surface_ = BRep_Tool::Surface(face, surfaceLocation);
-    BRep_Tool::Triangulation(face, meshLocation);
-    // Nodes are taken into the surface's own coordinates.
-    toSurface_ = (surfaceLocation.Inverted() * meshLocation).Transformation();
-    moved_ = toSurface_.Form() != gp_Identity;
-  }
+// For a cylinder, distances to the axis are distances in the plane across it.
+gp_XYZ Across(const gp_Ax3& frame, const gp_XYZ& p) {
+  const gp_XYZ d = p - frame.Location().XYZ();
+  return gp_XYZ(d.Dot(frame.XDirection().XYZ()), d.Dot(frame.YDirection().XYZ()), 0.0);
+}
 
-  double Run() {
-    if (surface_.IsNull()) return 0.0;
-    GeomAdaptor_Surface adaptor(surface_);
-    switch (adaptor.GetType()) {
-      case GeomAbs_Plane:
-        return Planar(adaptor.Plane());
-      case GeomAbs_Sphere:
-        return Spherical(adaptor.Sphere());
-      case GeomAbs_Cylinder:
-        return Cylindrical(adaptor.Cylinder());
-      default:
-        return Sampled();
-    }
-  }
-
- private:
-  gp_XYZ Node(int index) const {
-    gp_XYZ p = triangulation_.Node(index).XYZ();
-    if (moved_) toSurface_.Transforms(p);
-    return p;
-  }
-
-  template <class PerTriangle>
-  double OverTriangles(PerTriangle measure) const {
-    double deviation = 0.0;
-    for (int t = 1; t <= triangulation_.NbTriangles(); ++t) {
-      int n[3];
-      triangulation_.Triangle(t).Get(n[0], n[1], n[2]);
-      deviation = std::max(deviation, measure(n));
-    }
-    return deviation;
-  }
-
-  // A linear distance is largest at a corner.
-  double Planar(const gp_Pln& plane) const {
-    double deviation = 0.0;
-    for (int i = 1; i <= triangulation_.NbNodes(); ++i)
-      deviation = std::max(deviation, plane.Distance(gp_Pnt(Node(i))));
-    return deviation;
-  }
-
-  double Spherical(const gp_Sphere& sphere) const {
-    const gp_XYZ centre = sphere.Location().XYZ();
-    return OverTriangles([&](const int n[3]) {
-      const Corners c{Node(n[0]), Node(n[1]), Node(n[2])};
-      double farthest = 0.0;
-      for (const gp_XYZ& corner : c) farthest = std::max(farthest, (corner - centre).Modulus());
-      return RoundDeviation(sphere.Radius(), TriangleDistance(centre, c), farthest);
-    });
-  }
-
-  // Distances to the axis are distances in the plane across it.
-  double Cylindrical(const gp_Cylinder& cylinder) const {
-    const gp_Ax3& frame = cylinder.Position();
-    const gp_XYZ origin = frame.Location().XYZ();
-    const gp_XYZ x = frame.XDirection().XYZ(), y = frame.YDirection().XYZ();
-    return OverTriangles([&](const int n[3]) {
-      Corners c;
-      double farthest = 0.0;
-      for (int i = 0; i < 3; ++i) {
-        const gp_XYZ d = Node(n[i]) - origin;
-        c[i] = gp_XYZ(d.Dot(x), d.Dot(y), 0.0);
-        farthest = std::max(farthest, c[i].Modulus());
-      }
-      return RoundDeviation(cylinder.Radius(), TriangleDistance(gp_XYZ(0, 0, 0), c), farthest);
-    });
-  }
-
-  double Sampled() const {
-    static constexpr double kWeights[7][3] = {{1.0 / 3, 1.0 / 3, 1.0 / 3},
-                                              {0.5, 0.5, 0.0},
-                                              {0.0, 0.5, 0.5},
-                                              {0.5, 0.0, 0.5},
-                                              {2.0 / 3, 1.0 / 6, 1.0 / 6},
-                                              {1.0 / 6, 2.0 / 3, 1.0 / 6},
-                                              {1.0 / 6, 1.0 / 6, 2.0 / 3}};
-    Handle(ShapeAnalysis_Surface) projector = new ShapeAnalysis_Surface(surface_);
-    const bool hasUV = triangulation_.HasUVNodes();
-    return OverTriangles([&](const int n[3]) {
-      double deviation = 0.0;
-      for (const auto& w : kWeights) {
-        gp_XYZ p(0, 0, 0);
-        gp_XY uv(0, 0);
-        for (int i = 0; i < 3; ++i) {
-          p += Node(n[i]) * w[i];
-          if (hasUV) uv += triangulation_.UVNode(n[i]).XY() * w[i];
-        }
-        const gp_Pnt point(p);
-        const gp_Pnt2d onSurface = hasUV ? projector->NextValueOfUV(gp_Pnt2d(uv), point, 1e-9)
-                                         : projector->ValueOfUV(point, 1e-9);
-        deviation =
-            std::max(deviation, surface_->Value(onSurface.X(), onSurface.Y()).Distance(point));
-      }
-      return deviation;
-    });
-  }
-
-  const Poly_Triangulation& triangulation_;
-  Handle(Geom_Surface) surface_;
-  gp_Trsf toSurface_;
-  bool moved_ = false;
-};
+constexpr double kWeights[7][3] = {{1.0 / 3, 1.0 / 3, 1.0 / 3},
+                                   {0.5, 0.5, 0.0},
+                                   {0.0, 0.5, 0.5},
+                                   {0.5, 0.0, 0.5},
+                                   {2.0 / 3, 1.0 / 6, 1.0 / 6},
+                                   {1.0 / 6, 2.0 / 3, 1.0 / 6},
+                                   {1.0 / 6, 1.0 / 6, 2.0 / 3}};
 
 }  // namespace
 
+SurfaceDistance::SurfaceDistance(const TopoDS_Face& face) {
+  TopLoc_Location surfaceLocation, meshLocation;
+  surface_ = BRep_Tool::Surface(face, surfaceLocation);
+  BRep_Tool::Triangulation(face, meshLocation);
+  if (surface_.IsNull()) return;
+  // Nodes are taken into the surface's own coordinates.
+  toSurface_ = (surfaceLocation.Inverted() * meshLocation).Transformation();
+  fromSurface_ = toSurface_.Inverted();
+  moved_ = toSurface_.Form() != gp_Identity;
+  adaptor_.Load(surface_);
+  type_ = adaptor_.GetType();
+  switch (type_) {
+    case GeomAbs_Plane:
+      frame_ = adaptor_.Plane().Position();
+      break;
+    case GeomAbs_Sphere:
+      frame_ = adaptor_.Sphere().Position();
+      radius_ = adaptor_.Sphere().Radius();
+      break;
+    case GeomAbs_Cylinder:
+      frame_ = adaptor_.Cylinder().Position();
+      radius_ = adaptor_.Cylinder().Radius();
+      break;
+    default:
+      type_ = GeomAbs_OtherSurface;
+  }
+}
+
+gp_XYZ SurfaceDistance::ToSurface(const gp_Pnt& p) const {
+  gp_XYZ xyz = p.XYZ();
+  if (moved_) toSurface_.Transforms(xyz);
+  return xyz;
+}
+
+gp_Pnt SurfaceDistance::At(const gp_Pnt2d& uv) const {
+  gp_Pnt p = surface_->Value(uv.X(), uv.Y());
+  if (moved_) p.Transform(fromSurface_);
+  return p;
+}
+
+double SurfaceDistance::Point(const gp_Pnt& point, const gp_Pnt2d* uv) {
+  const gp_XYZ p = ToSurface(point);
+  switch (type_) {
+    case GeomAbs_Plane:
+      return std::abs((p - frame_.Location().XYZ()).Dot(frame_.Direction().XYZ()));
+    case GeomAbs_Sphere:
+      return std::abs((p - frame_.Location().XYZ()).Modulus() - radius_);
+    case GeomAbs_Cylinder:
+      return std::abs(Across(frame_, p).Modulus() - radius_);
+    default:
+      break;
+  }
+  if (uv)
+    if (const std::optional<double> distance = FootDistance(p, *uv)) return *distance;
+  if (projector_.IsNull()) projector_ = new ShapeAnalysis_Surface(surface_);
+  const gp_Pnt onSurface = gp_Pnt(p);
+  const gp_Pnt2d projected =
+      uv ? projector_->NextValueOfUV(*uv, onSurface, 1e-9) : projector_->ValueOfUV(onSurface, 1e-9);
+  return surface_->Value(projected.X(), projected.Y()).Distance(onSurface);
+}
+
+// Gauss-Newton on the squared distance: the guess is close, from the triangle's own parameters,
+// and the distance small against the surface's curvature, so a few steps settle it.
+std::optional<double> SurfaceDistance::FootDistance(const gp_XYZ& p, gp_Pnt2d uv) {
+  constexpr int kSteps = 8;
+  gp_Pnt s;
+  gp_Vec su, sv;
+  for (int step = 0; step < kSteps; ++step) {
+    adaptor_.D1(uv.X(), uv.Y(), s, su, sv);
+    const gp_XYZ r = s.XYZ() - p;
+    const double a = su.Dot(su), b = su.Dot(sv), c = sv.Dot(sv);
+    const double gu = su.XYZ().Dot(r), gv = sv.XYZ().Dot(r);
+    const double det = a * c - b * b;
+    if (!(det > 1e-24 * a * c)) return std::nullopt;
+    const double du = (b * gv - c * gu) / det, dv = (b * gu - a * gv) / det;
+    uv.SetCoord(uv.X() + du, uv.Y() + dv);
+    const double moved = (su * du + sv * dv).Magnitude();
+    if (moved <= 1e-3 * r.Modulus() + 1e-12)
+      return (adaptor_.Value(uv.X(), uv.Y()).XYZ() - p).Modulus();
+  }
+  return std::nullopt;
+}
+
+double SurfaceDistance::Triangle(const gp_Pnt (&corners)[3], const gp_Pnt2d (*uv)[3]) {
+  const Corners c{ToSurface(corners[0]), ToSurface(corners[1]), ToSurface(corners[2])};
+  const gp_XYZ centre = frame_.Location().XYZ();
+  double farthest = 0.0;
+  switch (type_) {
+    case GeomAbs_Plane: {
+      // A linear distance is largest at a corner.
+      const gp_XYZ normal = frame_.Direction().XYZ();
+      for (const gp_XYZ& corner : c)
+        farthest = std::max(farthest, std::abs((corner - centre).Dot(normal)));
+      return farthest;
+    }
+    case GeomAbs_Sphere:
+      for (const gp_XYZ& corner : c) farthest = std::max(farthest, (corner - centre).Modulus());
+      return RoundDeviation(radius_, TriangleDistance(centre, c), farthest);
+    case GeomAbs_Cylinder: {
+      const Corners across{Across(frame_, c[0]), Across(frame_, c[1]), Across(frame_, c[2])};
+      for (const gp_XYZ& corner : across) farthest = std::max(farthest, corner.Modulus());
+      return RoundDeviation(radius_, TriangleDistance(gp_XYZ(0, 0, 0), across), farthest);
+    }
+    default:
+      break;
+  }
+  double deviation = 0.0;
+  for (const auto& w : kWeights) {
+    const gp_Pnt p(corners[0].XYZ() * w[0] + corners[1].XYZ() * w[1] + corners[2].XYZ() * w[2]);
+    gp_Pnt2d at;
+    if (uv) at.SetXY((*uv)[0].XY() * w[0] + (*uv)[1].XY() * w[1] + (*uv)[2].XY() * w[2]);
+    deviation = std::max(deviation, Point(p, uv ? &at : nullptr));
+  }
+  return deviation;
+}
+
 double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation& triangulation) {
-  return Measure(face, triangulation).Run();
+  SurfaceDistance distance(face);
+  if (!distance.HasSurface()) return 0.0;
+  const bool hasUV = triangulation.HasUVNodes();
+  double deviation = 0.0;
+  for (int t = 1; t <= triangulation.NbTriangles(); ++t) {
+    int n[3];
+    triangulation.Triangle(t).Get(n[0], n[1], n[2]);
+    const gp_Pnt corners[3] = {triangulation.Node(n[0]), triangulation.Node(n[1]),
+                               triangulation.Node(n[2])};
+    gp_Pnt2d uv[3];
+    if (hasUV)
+      for (int i = 0; i < 3; ++i) uv[i] = triangulation.UVNode(n[i]);
+    deviation = std::max(deviation, distance.Triangle(corners, hasUV ? &uv : nullptr));
+  }
+  return deviation;
 }
 
 }  // namespace Mivo::Translate
