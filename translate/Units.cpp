@@ -22,7 +22,13 @@ double MetresPer(UnitTypeEnum unit) {
   return 1.0;
 }
 
-UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres,
+std::string UnitNameOf(double metres) {
+  for (const UnitTypeEnum unit : {UnitMillimetre, UnitCentimetre, UnitMetre, UnitInch, UnitFoot})
+    if (metres == MetresPer(unit)) return UnitName(unit);
+  return {};
+}
+
+UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres, bool givenByUser,
                        const ModelingServiceSettings& services) {
   UnitScale scale;
   const UnitScaleSettings* settings = services.UnitScaleSettings();
@@ -35,8 +41,8 @@ UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres,
     text << "the model states no unit; positions taken as " << UnitName(target);
   } else {
     scale.factor = *modelUnitInMetres / MetresPer(target);
-    text << "model unit " << *modelUnitInMetres << " m, written in " << UnitName(target) << " (x"
-         << scale.factor << ")";
+    text << "model unit " << *modelUnitInMetres << " m" << (givenByUser ? " (--model-units)" : "")
+         << ", written in " << UnitName(target) << " (x" << scale.factor << ")";
   }
   scale.description = text.str();
   return scale;

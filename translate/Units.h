@@ -19,8 +19,12 @@ struct UnitScale {
 double MetresPer(UnitTypeEnum unit);
 
 // The scaling that the consumer's unit settings ask for, from a model whose unit is
-// modelUnitInMetres long. A model whose unit is not known is taken as given.
-UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres,
+// modelUnitInMetres long, as the file states it or as the user said (givenByUser). A model
+// whose unit is not known is taken as given.
+UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres, bool givenByUser,
                        const ModelingServiceSettings& services);
+
+// The spelling of a unit of ours that is metres long ("mm"), empty for another length.
+std::string UnitNameOf(double metres);
 
 }  // namespace Mivo::Translate

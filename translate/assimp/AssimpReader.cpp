@@ -9,6 +9,7 @@
 #include "translate/assimp/PartNames.h"
 #include "translate/assimp/SceneReader.h"
 #include "translate/assimp/SceneUnits.h"
+#include "translate/assimp/Truncation.h"
 
 namespace Mivo::Translate {
 
@@ -84,9 +85,11 @@ bool AssimpReader::Reads(const std::string&) const {
 
 void AssimpReader::Read(const std::string& path, const ReadOptions& options,
                         ImportedModel& model) const {
+  CheckNotCutShort(path);
   Assimp::Importer importer;
   const aiScene& scene = ReadScene(importer, path, options.triangulate);
-  model.unitInMetres = SceneUnitInMetres(scene);
+  SetDeclaredUnitAndAxis(scene, path, model);
+  model.notes.cutShort = EndsInTheMiddleOfALine(path);
   SceneConversion(scene, path, model).Run();
 }
 

@@ -29,6 +29,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 COLOR_READER = os.path.join(REPO, "tests", "js", "read-stl-colors.mjs")
 
 RED, GREEN, BLUE, YELLOW = (1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0)
+GREY = (0.6, 0.6, 0.6)  # what the translator gives uncoloured facets beside coloured ones
 
 
 # ---- fixtures -------------------------------------------------------------------------------
@@ -188,10 +189,11 @@ class ToolTest(unittest.TestCase):
         self._dir.cleanup()
 
     def translate(self, *args):
+        """Runs the tool, which must succeed; answers its report (standard error)."""
         result = run(*args)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "")
-        return result.stdout
+        self.assertEqual(result.stdout, "")
+        return result.stderr
 
     def assertColors(self, actual, expected):
         self.assertEqual(len(actual), len(expected))
@@ -247,15 +249,16 @@ class Hierarchy(ToolTest):
             # The corners wind counter-clockwise seen from outside as well.
             self.assertAlmostEqual(m.get_mass_properties()[0], volume, places=4, msg=name)
 
-    def test_one_file_holds_every_instance_and_uncoloured_facets_take_the_file_colour(self):
+    def test_one_file_holds_every_instance_and_an_uncoloured_facet_is_neutral_grey(self):
         source = write_hierarchy_gltf(os.path.join(self.dir, "frame.gltf"))
         path = os.path.join(self.out, "frame.stl")
         self.translate(source, path)
         self.assertEqual(len(geometry(path)), 37)
         read = colors(path)
         np.testing.assert_allclose(read["defaultColor"], [1, 1, 0, 153 / 255], atol=1e-6)
-        # The triangle's material is the importer's white stand-in, not a colour of the file's.
-        self.assertColors(read["faceColors"], [YELLOW] * 37)
+        # The triangle's material is the importer's white stand-in, not a colour of the file's:
+        # beside coloured facets it is grey, not the header's yellow.
+        self.assertColors(read["faceColors"], [YELLOW] * 36 + [GREY])
 
     def test_units_convert_from_the_unit_the_format_states(self):
         gltf = write_hierarchy_gltf(os.path.join(self.dir, "frame.gltf"))  # metres; Box up to x 11
@@ -300,7 +303,7 @@ class Failures(ToolTest):
                  ([self.dir, out], "Is a directory"),
                  ([truncated, out], "file format not understood"),
                  ([garbage, out], "file format not understood"),
-                 ([no_faces, out], "has no triangles"),
+                 ([no_faces, out], "contains no faces"),
                  (["--no-tessellation", quads, out], "has no triangles"),
                  (["--per-part", "--no-tessellation", quads, out], "has no triangles"),
                  ([good, os.path.join(self.dir, "nowhere", "x.stl")], "No such file or directory"),
@@ -338,8 +341,11 @@ class CommandLine(ToolTest):
         source = write_polygons_obj(os.path.join(self.dir, "poly.obj"))
         self.assertEqual(self.translate("--quiet", source, os.path.join(self.out, "q.stl")), "")
         self.assertEqual(len(geometry(os.path.join(self.out, "q.stl"))), 6)
-        self.assertIn("usage: mivo-translate [options] INPUT OUTPUT.stl", self.translate("--help"))
-        self.assertRegex(self.translate("--version"), r"\Amivo-translate \d+\.\d+\.\d+\n\Z")
+        for option, pattern in (("--help", r"\Ausage: mivo-translate \[options\] INPUT OUTPUT.stl\n"),
+                                ("--version", r"\Amivo-translate \d+\.\d+\.\d+\n\Z")):
+            result = run(option)
+            self.assertEqual((result.returncode, result.stderr), (0, ""), option)
+            self.assertRegex(result.stdout, pattern, option)
 
 
 if __name__ == "__main__":
