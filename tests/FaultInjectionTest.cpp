@@ -58,13 +58,19 @@ void AddSheet(PolygonMesh& mesh, int n) {
   }
 }
 
-// The size of the file beside `path` that is not `path`: the writer's temporary file; -1 if none.
+// The size of the file that this process writes beside `path`: the writer's temporary file,
+// named or not; -1 if none.
 long TempFileBytes(const std::string& path) {
-  const std::string dir = path.substr(0, path.rfind('/'));
-  const std::string name = path.substr(path.rfind('/') + 1);
-  for (const std::string& entry : ListDir(dir)) {
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
+  for (const std::string& entry : ListDir("/proc/self/fd")) {
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + entry).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string file(target, static_cast<std::size_t>(n));
     struct stat info;
-    if (entry != name && ::stat((dir + "/" + entry).c_str(), &info) == 0) return info.st_size;
+    if (file != path && file.compare(0, dir.size(), dir) == 0 &&
+        ::fstat(std::atoi(entry.c_str()), &info) == 0 && S_ISREG(info.st_mode))
+      return info.st_size;
   }
   return -1;
 }
