@@ -24,7 +24,7 @@ need_packages() {
 
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libassimp-dev"
-test_packages="python3 python3-stl python3-numpy locales"
+test_packages="python3 python3-stl python3-numpy locales acl"
 
 # Node.js and npm, unless the machine has them already (some ship npm inside nodejs).
 need_node() {
