@@ -13,9 +13,9 @@
 // - The file's declared unit and up axis, when it states them, and notes for the user about
 //   what the file held that is not written.
 //
-// The large arrays live in the model's storage (ModelStorage), which may be a memory file that a
-// reader in a child process fills and the host maps: an Array is a view that stays valid for
-// the model's life, allocated with ImportedModel::Allocate or filled with Assign.
+// The large arrays live in the model's storage (ModelStorage), which may be memory that a reader
+// in a child process fills and the host then reads in place: an Array is a view that stays
+// valid for the model's life, allocated with ImportedModel::Allocate or filled with Assign.
 
 #include <cstddef>
 #include <cstdint>

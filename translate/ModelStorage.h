@@ -7,7 +7,7 @@ namespace Mivo::Translate {
 
 // Where an ImportedModel keeps its large arrays: blocks that never move once handed out, each
 // known by its offset, so that a model can be handed to another process that sees the same
-// storage at another address. SharedStorage.h has the memory file that reader processes fill.
+// storage at another address. SharedStorage.h has the memory that reader processes fill.
 class ModelStorage {
  public:
   virtual ~ModelStorage() = default;

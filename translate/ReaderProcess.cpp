@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "hostmodel/Interruption.h"
 #include "translate/ModelTransfer.h"
 #include "translate/SharedStorage.h"
+#include "translate/UniqueFd.h"
 
 namespace Mivo::Translate {
 
@@ -52,8 +54,8 @@ struct ChildJob {
   const ModelReader* reader;
   const std::string* path;
   const ReadOptions* options;
-  int memoryFile;
-  std::vector<char> message;  // what goes back through the pipe
+  std::unique_ptr<SharedStorage>* storage;  // the child's copy
+  std::vector<char> message;                // what goes back through the pipe
 };
 
 template <class T>
@@ -65,7 +67,7 @@ void Append(std::vector<char>& out, const T& value) {
 void* RunChildJob(void* context) {
   ChildJob& job = *static_cast<ChildJob*>(context);
   try {
-    ImportedModel model(std::make_unique<SharedStorage>(job.memoryFile));
+    ImportedModel model(std::move(*job.storage));
     job.reader->Read(*job.path, *job.options, model);
     const std::vector<std::byte> structure = EncodeModel(model);
     Array<std::byte> stored;
@@ -209,7 +211,8 @@ bool Take(const std::vector<char>& answer, std::size_t& at, T& value) {
 
 ImportedModel ReadInChildProcess(const ModelReader& reader, const std::string& path,
                                  const ReadOptions& options, const ReaderLimits& limits) {
-  UniqueFd memoryFile = MakeMemoryFile();
+  auto storage = std::make_unique<SharedStorage>(
+      static_cast<std::size_t>(limits.memoryBytes ? limits.memoryBytes : DefaultMemoryLimit()));
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
     throw std::system_error(errno, std::generic_category(), "could not start the reader");
@@ -220,7 +223,7 @@ ImportedModel ReadInChildProcess(const ModelReader& reader, const std::string& p
     throw std::system_error(errno, std::generic_category(), "could not start the reader");
   if (pid == 0) {
     readEnd.Reset();
-    RunChild(ChildJob{&reader, &path, &options, memoryFile.Get(), {}}, parent, writeEnd.Get());
+    RunChild(ChildJob{&reader, &path, &options, &storage, {}}, parent, writeEnd.Get());
   }
   writeEnd.Reset();
 
@@ -241,7 +244,7 @@ ImportedModel ReadInChildProcess(const ModelReader& reader, const std::string& p
   if (outcome != Outcome::Model || !Take(answer, at, offset) || !Take(answer, at, size))
     watch.Fail("the reader ended without an answer");
 
-  ImportedModel model(std::make_unique<MappedStorage>(std::move(memoryFile)));
+  ImportedModel model(std::move(storage));
   const void* structure = model.Storage().At(offset, static_cast<std::size_t>(size), 1);
   DecodeModel(static_cast<const std::byte*>(structure), static_cast<std::size_t>(size), model);
   return model;

@@ -11,12 +11,12 @@ namespace Mivo::Translate {
 // What a reader process may take before it is stopped.
 struct ReaderLimits {
   double seconds = 600.0;
-  std::uint64_t memoryBytes = 0;  // resident memory, memory file included
+  std::uint64_t memoryBytes = 0;  // resident memory, the shared model included
 };
 
 // Reads a file with reader in a child process of our own, so that a reader that crashes, hangs
 // or exhausts memory on a damaged file ends in a clear message and leaves the host unharmed.
-// The arrays come back in a memory file that the host maps, without a copy. Throws
+// The arrays come back in memory shared with the child, read where the child wrote them. Throws
 // std::runtime_error with the message (the reader's own, or what became of it, naming the
 // file), or HostModel::Interrupted when an interruption is requested meanwhile; the child is
 // stopped and reaped before anything is thrown.
