@@ -248,8 +248,10 @@ def write_centimetre_collada(path):
 
 # ---- running and reading back -----------------------------------------------------------------
 
-def run(*args, **options):
-    return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=60, **options)
+def run(*args, stdout=subprocess.PIPE, **options):
+    """The tool run to its end; its messages (and output, unless sent elsewhere) as text."""
+    return subprocess.run([TOOL, *args], stdout=stdout, stderr=subprocess.PIPE, text=True,
+                          timeout=60, **options)
 
 
 def geometry(path):
