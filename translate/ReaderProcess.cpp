@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <iomanip>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -23,6 +23,7 @@
 #include "hostmodel/Interruption.h"
 #include "translate/ModelTransfer.h"
 #include "translate/SharedStorage.h"
+#include "translate/Signals.h"
 #include "translate/UniqueFd.h"
 
 namespace Mivo::Translate {
@@ -144,18 +145,22 @@ class ChildWatch {
     const auto start = std::chrono::steady_clock::now();
     bool open = true;
     for (;;) {
+      // A stop signal counts before anything else: a signal to the process group ends the
+      // reader too.
+      if (const int signal = TakePendingStopSignal()) HostModel::RequestInterruption(signal);
+      if (const int signal = HostModel::InterruptionSignal()) {
+        Stop();
+        HostModel::ThrowInterrupted(signal);
+      }
       int status = 0;
       if (open) {
         pollfd wait{pipe_, POLLIN, 0};
         if (::poll(&wait, 1, kPollMilliseconds) > 0) open = ReadSome(answer);
       } else if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        if (const int signal = TakePendingStopSignal()) HostModel::ThrowInterrupted(signal);
         return status;
       } else {
         ::poll(nullptr, 0, kPollMilliseconds);
-      }
-      if (const int signal = HostModel::InterruptionSignal()) {
-        Stop();
-        HostModel::ThrowInterrupted(signal);
       }
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

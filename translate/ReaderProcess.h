@@ -18,8 +18,9 @@ struct ReaderLimits {
 // or exhausts memory on a damaged file ends in a clear message and leaves the host unharmed.
 // The arrays come back in memory shared with the child, read where the child wrote them. Throws
 // std::runtime_error with the message (the reader's own, or what became of it, naming the
-// file), or HostModel::Interrupted when an interruption is requested meanwhile; the child is
-// stopped and reaped before anything is thrown.
+// file), or HostModel::Interrupted when a stop signal comes meanwhile (see Signals.h; the
+// caller has one thread, so that the child may run anything); the child is stopped and reaped
+// before anything is thrown.
 ImportedModel ReadInChildProcess(const ModelReader& reader, const std::string& path,
                                  const ReadOptions& options, const ReaderLimits& limits);
 

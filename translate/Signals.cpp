@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <ctime>
 #include <initializer_list>
 #include <thread>
 
@@ -32,12 +33,25 @@ void AwaitSignals(sigset_t set) {
 
 }  // namespace
 
-void HandleSignals() {
+void BlockStopSignals() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   const sigset_t set = StopSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread(AwaitSignals, set).detach();
+}
+
+int TakePendingStopSignal() {
+  const sigset_t set = StopSignals();
+  const timespec now{0, 0};
+  const int signal = ::sigtimedwait(&set, nullptr, &now);
+  return signal > 0 ? signal : 0;
+}
+
+void AwaitStopSignalsOnAThread() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  std::thread(AwaitSignals, StopSignals()).detach();
 }
 
 }  // namespace Mivo::Translate

@@ -20,6 +20,7 @@
 #include "translate/Paths.h"
 #include "translate/ReaderProcess.h"
 #include "translate/Report.h"
+#include "translate/Signals.h"
 #include "translate/Units.h"
 #include "translate/WrittenFiles.h"
 
@@ -212,6 +213,7 @@ void Translate(const Arguments& args, std::chrono::steady_clock::time_point star
     read.triangulate = services.WantVornTessellation();
     const ImportedModel imported =
         ReadInChildProcess(ReaderFor(args.input), args.input, read, limits);
+    AwaitStopSignalsOnAThread();
     const std::uint64_t needed = HostModelBytes(imported);
     if (limits.memoryBytes && needed > limits.memoryBytes)
       throw std::runtime_error("\"" + args.input + "\" needs about " + Size(needed) +

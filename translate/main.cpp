@@ -27,7 +27,7 @@ int Interrupted(int signal) {
 int main(int argc, char** argv) {
   using namespace Mivo::Translate;
   const auto start = std::chrono::steady_clock::now();
-  HandleSignals();
+  BlockStopSignals();
   std::vector<std::string> kept;
   try {
     const Arguments args = ParseArguments(argc, argv);

@@ -226,11 +226,11 @@ def write_polygons_obj(path, with_triangle=True):
     return write(path, text + ("f 10 11 12\n" if with_triangle else ""))
 
 
-def write_centimetre_collada(path):
-    """A triangle with corners 0 and 1 in a file whose unit is the centimetre."""
+def write_centimetre_collada(path, up="Z_UP"):
+    """A triangle (0 0 0) (1 0 0) (0 1 1) in a file whose unit is the centimetre."""
     return write(path, """<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
- <asset><unit name="centimeter" meter="0.01"/><up_axis>Z_UP</up_axis></asset>
+ <asset><unit name="centimeter" meter="0.01"/><up_axis>%s</up_axis></asset>
  <library_geometries><geometry id="g"><mesh>
   <source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 1</float_array>
    <technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/>
@@ -243,7 +243,7 @@ def write_centimetre_collada(path):
   <instance_geometry url="#g"/></node></visual_scene></library_visual_scenes>
  <scene><instance_visual_scene url="#s"/></scene>
 </COLLADA>
-""")
+""" % up)
 
 
 # ---- running and reading back -----------------------------------------------------------------

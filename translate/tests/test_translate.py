@@ -195,6 +195,20 @@ class Axes(ToolTest):
             self.assertAlmostEqual(m.get_mass_properties()[0], 10, places=4, msg=options)
             self.assertAlmostEqual(normal_volume(m), 10, places=4, msg=options)
 
+    def test_collada_states_its_up_axis(self):
+        # The triangle (0 0 0) (1 0 0) (0 1 1), in centimetres.
+        for up, options, corner in (("Z_UP", ["--up", "z"], [0, 1, 1]),
+                                    ("Y_UP", ["--up", "z"], [0, -1, 1]),
+                                    ("Y_UP", [], [0, 1, 1]), ("Z_UP", ["--up", "y"], [0, 1, -1])):
+            source = write_centimetre_collada(os.path.join(self.dir, up + ".dae"), up)
+            path = os.path.join(self.out, "tri.stl")
+            report = self.translate("--units", "cm", *options, source, path)
+            np.testing.assert_allclose(geometry(path).vectors[0][2], corner, atol=1e-6,
+                                       err_msg=str((up, options)))
+            if options:
+                self.assertIn("axes: model %s up, written %s up" % (up[0].lower(), options[1]),
+                              report)
+
 
 class Polygons(ToolTest):
     def test_polygons_are_triangulated_unless_tessellation_is_off(self):
