@@ -33,6 +33,7 @@
 #include "hostmodel/Containers.h"
 #include "hostmodel/PolygonMesh.h"
 #include "stl/OutputFile.h"
+#include "support/Sheets.h"
 #include "support/TestFiles.h"
 
 namespace Mivo::Test {
@@ -49,69 +50,21 @@ struct HostFault : std::runtime_error {
   HostFault() : std::runtime_error("host object failed") {}
 };
 
-// n separate triangles along x: enough of them fill the writer's buffer more than once.
-void AddSheet(PolygonMesh& mesh, int n) {
-  for (int i = 0; i < n; ++i) {
-    const auto a = mesh.AddVertex(i, 0, 0), b = mesh.AddVertex(i + 1, 0, 0),
-               c = mesh.AddVertex(i, 1, 0.5);
-    mesh.AddPolygon({a, b, c});
-  }
-}
-
-// The size of the file beside `path` that is not `path`: the writer's temporary file; -1 if none.
+// The size of the file that this process writes beside `path`: the writer's temporary file,
+// named or not; -1 if none.
 long TempFileBytes(const std::string& path) {
-  const std::string dir = path.substr(0, path.rfind('/'));
-  const std::string name = path.substr(path.rfind('/') + 1);
-  for (const std::string& entry : ListDir(dir)) {
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
+  for (const std::string& entry : ListDir("/proc/self/fd")) {
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + entry).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string file(target, static_cast<std::size_t>(n));
     struct stat info;
-    if (entry != name && ::stat((dir + "/" + entry).c_str(), &info) == 0) return info.st_size;
+    if (file != path && file.compare(0, dir.size(), dir) == 0 &&
+        ::fstat(std::atoi(entry.c_str()), &info) == 0 && S_ISREG(info.st_mode))
+      return info.st_size;
   }
   return -1;
-}
-
-// A host mesh that forwards to an in-memory one, except that the VertexPosition call after
-// `allowed` calls runs `fault` instead (which throws, or changes the world under the writer).
-class FailingMesh final : public IPolygonMesh {
- public:
-  FailingMesh(const PolygonMesh& inner, long allowed, std::function<void()> fault)
-      : inner_(inner), allowed_(allowed), fault_(std::move(fault)) {}
-
-  UTF8String ObjectId() const override { return inner_.ObjectId(); }
-  std::uint32_t PolygonCount() const override { return inner_.PolygonCount(); }
-  void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
-    inner_.GetPolygon(i, polygon);
-  }
-  Vector VertexPosition(std::uint32_t index) const override {
-    if (allowed_-- == 0) fault_();
-    return inner_.VertexPosition(index);
-  }
-  int IsClockwise() const override { return inner_.IsClockwise(); }
-  IdSet RenderStyleIds() const override { return inner_.RenderStyleIds(); }
-  void PolygonRenderStyleIds(IdSetSet& sets) const override { inner_.PolygonRenderStyleIds(sets); }
-  IsValueSpecifiedEnum PolygonRenderStyleIndex(std::uint32_t i,
-                                               std::uint32_t& index) const override {
-    return inner_.PolygonRenderStyleIndex(i, index);
-  }
-
- private:
-  const PolygonMesh& inner_;
-  mutable long allowed_;
-  std::function<void()> fault_;
-};
-
-// One run as a host streams it: the meshes, then a part that lists them.
-void Export(STLConsumerImpl& impl, const std::vector<IPolygonMesh*>& meshes) {
-  Part part(UTF8String("part"), UTF16String(u"Part"));
-  for (IPolygonMesh* mesh : meshes) part.AddChild(mesh->ObjectId());
-  impl.BeginProcess();
-  try {
-    for (IPolygonMesh* mesh : meshes) impl.Consume(mesh);
-    impl.Consume(&part);
-  } catch (...) {
-    impl.EndProcess();
-    throw;
-  }
-  impl.EndProcess();
 }
 
 // Whether the file at path still holds kPrevious; says how much it holds if not.
@@ -119,18 +72,6 @@ void Export(STLConsumerImpl& impl, const std::vector<IPolygonMesh*>& meshes) {
   const std::string now = ReadFile(path);
   if (now == kPrevious) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << path << " now holds " << now.size() << " other bytes";
-}
-
-// The file the consumer writes for a sheet of n triangles at a path nobody else uses.
-std::string Reference(bool binary, int n) {
-  TempDir dir;
-  STLConsumerOptions options;
-  options.SetWantBinary(binary);
-  STLConsumerImpl impl(UTF16String(UTF8String(dir / "reference.stl")), &options);
-  PolygonMesh mesh(UTF8String("mesh"));
-  AddSheet(mesh, n);
-  Export(impl, {&mesh});
-  return ReadFile(dir / "reference.stl");
 }
 
 mode_t ModeOf(const std::string& path) {

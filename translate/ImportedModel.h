@@ -13,9 +13,9 @@
 // - The file's declared unit and up axis, when it states them, and notes for the user about
 //   what the file held that is not written.
 //
-// The large arrays live in the model's storage (ModelStorage), which may be a memory file that a
-// reader in a child process fills and the host maps: an Array is a view that stays valid for
-// the model's life, allocated with ImportedModel::Allocate or filled with Assign.
+// The large arrays live in the model's storage (ModelStorage), which may be memory that a reader
+// in a child process fills and the host then reads in place: an Array is a view that stays
+// valid for the model's life, allocated with ImportedModel::Allocate or filled with Assign.
 
 #include <cstddef>
 #include <cstdint>
@@ -129,8 +129,9 @@ class ImportedModel {
   std::vector<ImportedMesh> meshes;
   std::vector<ImportedInstance> instances;
   std::optional<double> unitInMetres;  // the unit the file declares, or that its positions are in
-  // The unit the file declares, from a reader that may have scaled the positions to another one
-  // as it read (unitInMetres is then that one).
+  // A reader that scales as it reads (to ReadOptions' units, the model's unit as the user gives
+  // it) says so: unitInMetres is then the positions' unit, and this is what the file declares.
+  bool scaledOnReading = false;
   std::optional<double> declaredUnitInMetres;
   // For a model that the reader tessellated: the largest distance of a triangle from its surface,
   // as measured, and the tolerance it kept, in the positions' unit.

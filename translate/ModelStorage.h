@@ -2,14 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 namespace Mivo::Translate {
 
 // Where an ImportedModel keeps its large arrays: blocks that never move once handed out, each
 // known by its offset, so that a model can be handed to another process that sees the same
-// storage at another address.
+// storage at another address. SharedStorage.h has the memory that reader processes fill.
 class ModelStorage {
  public:
   virtual ~ModelStorage() = default;
@@ -19,22 +17,6 @@ class ModelStorage {
   // The block at offset; throws std::runtime_error when [offset, offset + bytes) is not inside
   // the storage or offset is not aligned.
   virtual void* At(std::uint64_t offset, std::size_t bytes, std::size_t alignment) = 0;
-};
-
-// Storage in this process's heap.
-class HeapStorage final : public ModelStorage {
- public:
-  void* Allocate(std::size_t bytes, std::size_t alignment, std::uint64_t& offset) override;
-  void* At(std::uint64_t offset, std::size_t bytes, std::size_t alignment) override;
-
- private:
-  struct Block {
-    std::uint64_t offset;
-    std::size_t bytes;
-    std::unique_ptr<std::byte[]> data;
-  };
-  std::vector<Block> blocks_;  // in offset order
-  std::uint64_t end_ = 0;
 };
 
 }  // namespace Mivo::Translate

@@ -4,15 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "translate/PartCheck.h"
 #include "translate/WrittenFiles.h"
 
 namespace Mivo::Translate {
 
-// What a successful run tells the user: the unit conversion when one was asked for, how closely
-// solids were tessellated, each file written with its facets and size, then the totals and the
-// time taken.
-void PrintReport(std::ostream& out, const std::string& unitNote, const std::string& deviationNote,
-                 const std::vector<StlFileFacts>& files, double seconds);
+// What a successful run tells the user, one line each: what was done to units and axes, what
+// the file held that was not written and why, each file written with its facets and size, the
+// checks asked for, then the totals and the time taken.
+struct RunReport {
+  std::vector<std::string> notes;  // "units: ...", "axes: ...", "warning: ...", "left out: ..."
+  std::vector<StlFileFacts> files;
+  std::vector<PartCheck> checks;
+  std::string volumeUnit;  // e.g. "mm^3"
+  double seconds = 0.0;
+};
+
+void PrintReport(std::ostream& out, const RunReport& report);
 
 // How far the facets lie from the surfaces they stand for, at most, and the tolerance asked for:
 // "max 0.087 of tolerance 0.1".
@@ -20,5 +28,8 @@ std::string DeviationNote(double deviation, double tolerance);
 
 // The one line that a failed run prints.
 void PrintError(std::ostream& out, const std::string& what);
+
+// After a failure: the files that the run had written before, which stay.
+void PrintKeptFiles(std::ostream& out, const std::vector<std::string>& paths);
 
 }  // namespace Mivo::Translate

@@ -22,16 +22,21 @@ double MetresPer(UnitTypeEnum unit) {
   return 1.0;
 }
 
-UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres,
-                       const std::optional<double>& declaredInMetres,
-                       const ModelingServiceSettings& services) {
+std::string UnitNameOf(double metres) {
+  for (const UnitTypeEnum unit : {UnitMillimetre, UnitCentimetre, UnitMetre, UnitInch, UnitFoot})
+    if (metres == MetresPer(unit)) return UnitName(unit);
+  return {};
+}
+
+UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres, bool givenByUser,
+                       bool alreadyScaled, const ModelingServiceSettings& services) {
   UnitScale scale;
   const UnitScaleSettings* settings = services.UnitScaleSettings();
   std::ostringstream text;
   if (!settings || !settings->WantUnitScale() ||
       settings->UnitScaleType() != UnitScaleToConstantUnit) {
-    if (declaredInMetres) {
-      text << "model unit " << *declaredInMetres << " m, written unconverted";
+    if (alreadyScaled && modelUnitInMetres) {
+      text << "model unit " << *modelUnitInMetres << " m, written unconverted";
       scale.description = text.str();
     }
     return scale;
@@ -40,10 +45,10 @@ UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres,
   if (!modelUnitInMetres) {
     text << "the model states no unit; positions taken as " << UnitName(target);
   } else {
-    scale.factor = *modelUnitInMetres / MetresPer(target);
-    const double from = declaredInMetres.value_or(*modelUnitInMetres);
-    text << "model unit " << from << " m, written in " << UnitName(target) << " (x"
-         << from / MetresPer(target) << ")";
+    const double factor = *modelUnitInMetres / MetresPer(target);
+    if (!alreadyScaled) scale.factor = factor;
+    text << "model unit " << *modelUnitInMetres << " m" << (givenByUser ? " (--model-units)" : "")
+         << ", written in " << UnitName(target) << " (x" << factor << ")";
   }
   scale.description = text.str();
   return scale;

@@ -19,11 +19,14 @@ struct UnitScale {
 double MetresPer(UnitTypeEnum unit);
 
 // The scaling that the consumer's unit settings ask for, from a model whose unit is
-// modelUnitInMetres long. A model whose unit is not known is taken as given. declaredInMetres is
-// the unit that the file declares when its reader scaled it to modelUnitInMetres already; the
-// description then names it, without --units too.
-UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres,
-                       const std::optional<double>& declaredInMetres,
-                       const ModelingServiceSettings& services);
+// modelUnitInMetres long, as the file states it or as the user said (givenByUser). A model
+// whose unit is not known is taken as given. A model that its reader scaled as it read
+// (alreadyScaled) keeps the factor 1, and the description names its unit also when none was
+// asked for, since STL files state none.
+UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres, bool givenByUser,
+                       bool alreadyScaled, const ModelingServiceSettings& services);
+
+// The spelling of a unit of ours that is metres long ("mm"), empty for another length.
+std::string UnitNameOf(double metres);
 
 }  // namespace Mivo::Translate

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "translate/Errors.h"
+#include "translate/assimp/MappedFile.h"
 #include "translate/assimp/MaterialColors.h"
 #include "translate/assimp/MeshConversion.h"
 #include "translate/assimp/PartNames.h"
 #include "translate/assimp/SceneReader.h"
 #include "translate/assimp/SceneUnits.h"
+#include "translate/assimp/Truncation.h"
+#include "translate/assimp/WholeLines.h"
 
 namespace Mivo::Translate {
 
@@ -84,9 +87,16 @@ bool AssimpReader::Reads(const std::string&) const {
 
 void AssimpReader::Read(const std::string& path, const ReadOptions& options,
                         ImportedModel& model) const {
+  CheckNotCutShort(path);
   Assimp::Importer importer;
+  model.notes.cutShort = EndsInTheMiddleOfALine(path);
+  std::optional<MappedFile> cut;
+  if (model.notes.cutShort) {  // the importer takes the file system and frees it
+    cut.emplace(path);
+    importer.SetIOHandler(new WholeLinesIOSystem(path, cut->begin(), cut->size()));
+  }
   const aiScene& scene = ReadScene(importer, path, options.triangulate);
-  model.unitInMetres = SceneUnitInMetres(scene);
+  SetDeclaredUnitAndAxis(scene, path, model);
   SceneConversion(scene, path, model).Run();
 }
 

@@ -30,13 +30,23 @@ bool ConvertMesh(const aiMesh& mesh, const std::optional<Rgba>& color, ImportedM
   }
   std::uint32_t* count = model.Allocate(out.cornerCounts, polygons);
   std::uint32_t* corner = model.Allocate(out.corners, corners);
+  // A mesh without a colour of its own shows the colours of its vertices: each facet the mean
+  // of its corners'.
+  const aiColor4D* vertexColors = !color && mesh.HasVertexColors(0) ? mesh.mColors[0] : nullptr;
+  Rgba* polygonColor = vertexColors ? model.Allocate(out.polygonColors, polygons) : nullptr;
   for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
     const aiFace& face = mesh.mFaces[f];
     if (face.mNumIndices < 3) continue;
     *count++ = face.mNumIndices;
+    aiColor4D sum(0, 0, 0, 0);
     for (unsigned k = 0; k < face.mNumIndices; ++k) {
       if (face.mIndices[k] >= mesh.mNumVertices) return false;
       *corner++ = face.mIndices[k];
+      if (vertexColors) sum = sum + vertexColors[face.mIndices[k]];
+    }
+    if (vertexColors) {
+      const float n = static_cast<float>(face.mNumIndices);
+      *polygonColor++ = Rgba{sum.r / n, sum.g / n, sum.b / n, sum.a / n};
     }
   }
   return true;

@@ -25,7 +25,9 @@ const aiScene& ReadScene(Assimp::Importer& importer, const std::string& path, bo
   // models Y-up and name their nodes by id.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
-  const unsigned flags = triangulate ? aiProcess_Triangulate : 0u;
+  // Validation turns a damaged scene into an error before anything walks it.
+  const unsigned flags =
+      aiProcess_ValidateDataStructure | (triangulate ? aiProcess_Triangulate : 0u);
   const aiScene* scene = importer.ReadFile(path, flags);
   if (!scene) ThrowBadFormat(path, OneLine(importer.GetErrorString()));
   if (!scene->mRootNode) ThrowBadFormat(path, "the file holds no scene");

@@ -1,5 +1,7 @@
 #include "translate/occt/CadFormat.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -26,8 +28,10 @@ std::optional<CadFormat> FormatOfExtension(const std::string& extension) {
 
 // A STEP file opens with its exchange-structure keyword, a BREP file with the topology header
 // that Open CASCADE writes, and an IGES file with a start section of 80-column records whose
-// section letter is S.
+// section letter is S. Only regular files are opened: a pipe would wait for a writer.
 std::optional<CadFormat> FormatOfContent(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   std::string line;
   if (!in || !std::getline(in, line)) return std::nullopt;

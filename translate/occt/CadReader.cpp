@@ -151,6 +151,7 @@ void CadReader::Read(const std::string& path, const ReadOptions& options,
     ThrowBadFormat(path, std::string("could not tessellate it: ") + failure.GetMessageString());
   }
   model.unitInMetres = document.positionsInMetres;
+  model.scaledOnReading = true;
   model.declaredUnitInMetres = document.declaredInMetres;
 }
 
