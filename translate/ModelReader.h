@@ -23,7 +23,7 @@ struct ReadOptions {
   std::optional<double> outputUnitInMetres;
   // The file's numbers are in this unit (in metres), whatever the file declares.
   std::optional<double> modelUnitInMetres;
-  bool showProgress = false;  // a long read may show its progress on standard error
+  int progressDescriptor = -1;  // a terminal where a long read may show its progress; -1: none
 };
 
 // A reader of one family of model files: it fills the neutral model and knows nothing of the

@@ -97,7 +97,12 @@ void* RunChildJob(void* context) {
   ::pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(1);
-  // The reader's own messages (assimp's asserts) would only garble the host's one line.
+  // The reader's own messages (assimp's asserts) would only garble the host's one line; its
+  // progress keeps the terminal it was meant for.
+  ReadOptions options = *job.options;
+  if (options.progressDescriptor >= 0)
+    options.progressDescriptor = ::dup(options.progressDescriptor);
+  job.options = &options;
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   for (int fd = 0; fd <= 2; ++fd)
     if (null >= 0) ::dup2(null, fd);

@@ -73,7 +73,7 @@ ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Argume
   if (units && units->WantUnitScale() && units->UnitScaleType() == UnitScaleToConstantUnit)
     read.outputUnitInMetres = MetresPer(units->ConstantTargetUnit());
   if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
-  read.showProgress = !args.quiet && ::isatty(STDERR_FILENO);
+  if (!args.quiet && ::isatty(STDERR_FILENO)) read.progressDescriptor = STDERR_FILENO;
   return read;
 }
 

@@ -129,7 +129,7 @@ void CadReader::Read(const std::string& path, const ReadOptions& options,
     throw std::runtime_error("\"" + path +
                              "\" holds solids, which are written only when they are tessellated");
   Handle(Message_ProgressIndicator) indicator;
-  if (options.showProgress) indicator = new TerminalProgress();
+  if (options.progressDescriptor >= 0) indicator = new TerminalProgress(options.progressDescriptor);
   Message_ProgressScope scope(Message_ProgressIndicator::Start(indicator), nullptr, 10);
 
   const CadDocument document =

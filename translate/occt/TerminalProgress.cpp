@@ -2,12 +2,25 @@
 
 #include <Message_ProgressScope.hxx>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace Mivo::Translate {
 
 TerminalProgress::~TerminalProgress() {
-  if (shown_ >= 0) std::fputs("\r\033[K", stderr);
+  if (shown_ >= 0) Print("\r\033[K");
+}
+
+// Straight to the descriptor: the line is whole at once, and nothing waits in a buffer.
+void TerminalProgress::Print(const char* text) const {
+  for (std::size_t left = std::strlen(text); left > 0;) {
+    const ssize_t written = ::write(descriptor_, text, left);
+    if (written <= 0) return;  // a terminal gone is no reason to stop reading
+    text += written;
+    left -= static_cast<std::size_t>(written);
+  }
 }
 
 void TerminalProgress::Show(const Message_ProgressScope& scope, const Standard_Boolean force) {
@@ -16,11 +29,12 @@ void TerminalProgress::Show(const Message_ProgressScope& scope, const Standard_B
   for (const Message_ProgressScope* s = &scope; s; s = s->Parent())
     if (s->Name() && *s->Name()) stage = s->Name();
   const int percent = static_cast<int>(GetPosition() * 100.0);
-  if (!force && percent == shown_ && stage == stage_) return;
+  if (!stage || (!force && percent == shown_ && stage == stage_)) return;
   shown_ = percent;
   stage_ = stage;
-  std::fprintf(stderr, "\r\033[Kmivo-translate: %s %d%%", stage ? stage : "", percent);
-  std::fflush(stderr);
+  char line[80];
+  std::snprintf(line, sizeof line, "\r\033[Kmivo-translate: %s %d%%", stage, percent);
+  Print(line);
 }
 
 }  // namespace Mivo::Translate

@@ -1,0 +1,129 @@
+// Writes the CAD models that the end-to-end tests read, with Open CASCADE's own writers, into the
+// directory given: shapes of known size and radius in STEP, IGES and BREP, an assembly with
+// names and colours, a part in inches and a file with no surfaces.
+//   mivo-make-cad-models DIRECTORY
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax2.hxx>
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "translate/occt/writing/CadModelWriter.h"
+
+namespace {
+
+using namespace Mivo::Translate;
+
+const Quantity_Color kRed(1, 0, 0, Quantity_TOC_sRGB), kGreen(0, 1, 0, Quantity_TOC_sRGB),
+    kBlue(0, 0, 1, Quantity_TOC_sRGB), kGrey(0.5, 0.5, 0.5, Quantity_TOC_sRGB);
+
+gp_Trsf Moved(double x, double y, double z) {
+  gp_Trsf t;
+  t.SetTranslation(gp_Vec(x, y, z));
+  return t;
+}
+
+// One solid part as a free shape, in each format.
+void WriteSolid(const std::string& directory, const std::string& base, const TopoDS_Shape& shape,
+                const std::string& name) {
+  {
+    CadModelWriter step;
+    step.AddPart(shape, name);
+    step.WriteStep(directory + "/" + base + ".step");
+  }
+  {
+    CadModelWriter iges;
+    iges.AddPart(shape, name);
+    iges.WriteIges(directory + "/" + base + ".iges");
+  }
+  WriteBrep(shape, directory + "/" + base + ".brep");
+}
+
+// A grey plate and two instances of a red peg whose top face is blue: "Left peg" in the peg's
+// colour, "Right peg" green by its instance's colour; and "Mirror peg", a peg mirrored in its
+// base's plane (it hangs below the plate), a part of its own without a colour.
+void WriteAssembly(const std::string& directory) {
+  const TopoDS_Shape plate = BRepPrimAPI_MakeBox(40, 20, 2).Shape();
+  const TopoDS_Shape peg =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 3, 10).Shape();
+  const TopoDS_Shape mirrored = Mirrored(peg, gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1));
+  for (const char* format : {"step", "iges"}) {
+    CadModelWriter writer;
+    const TDF_Label frame = writer.AddAssembly("Frame");
+    const TDF_Label plateLabel = writer.AddPart(plate, "Plate", kGrey);
+    const TDF_Label pegLabel = writer.AddPart(peg, "Peg", kRed);
+    writer.ColorSubShape(pegLabel, OuterPlanarFace(peg, gp_Dir(0, 0, 1)), kBlue);
+    const TDF_Label mirroredLabel = writer.AddPart(mirrored, "Mirrored peg");
+    writer.AddInstance(frame, plateLabel, gp_Trsf(), "Base plate");
+    writer.AddInstance(frame, pegLabel, Moved(10, 10, 2), "Left peg");
+    writer.AddInstance(frame, pegLabel, Moved(30, 10, 2), "Right peg", kGreen);
+    writer.AddInstance(frame, mirroredLabel, Moved(20, 10, 2), "Mirror peg");
+    const std::string path = directory + "/assembly." + format;
+    if (std::string(format) == "step")
+      writer.WriteStep(path);
+    else
+      writer.WriteIges(path);
+  }
+}
+
+// A block of 1 x 2 x 3 inches, in files that declare the inch: the writers take the shapes in
+// millimetres.
+void WriteInches(const std::string& directory) {
+  const TopoDS_Shape block = BRepPrimAPI_MakeBox(25.4, 50.8, 76.2).Shape();
+  CadModelWriter step;
+  step.AddPart(block, "Block");
+  step.WriteStep(directory + "/inch.step", "INCH");
+  CadModelWriter iges;
+  iges.AddPart(block, "Block");
+  iges.WriteIges(directory + "/inch.iges", "INCH");
+}
+
+// A line, and nothing to tessellate.
+void WriteEdgesOnly(const std::string& directory) {
+  CadModelWriter step;
+  step.AddPart(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)).Edge(), "Line");
+  step.WriteStep(directory + "/edges.step");
+}
+
+// Two solids side by side and a loose face, in one BREP compound: three parts.
+void WriteCompound(const std::string& directory) {
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 1, 1, 1).Shape());
+  builder.Add(compound, BRepPrimAPI_MakeSphere(gp_Pnt(5, 0, 0), 1).Shape());
+  builder.Add(compound, OuterPlanarFace(BRepPrimAPI_MakeBox(gp_Pnt(10, 0, 0), 1, 1, 1).Shape(),
+                                        gp_Dir(0, 0, 1)));
+  WriteBrep(compound, directory + "/compound.brep");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: mivo-make-cad-models DIRECTORY\n";
+    return 2;
+  }
+  const std::string directory = argv[1];
+  try {
+    WriteSolid(directory, "sphere", BRepPrimAPI_MakeSphere(gp_Pnt(5, -3, 2), 10).Shape(), "Ball");
+    WriteSolid(directory, "cylinder",
+               BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 5, 20).Shape(),
+               "Roller");
+    WriteAssembly(directory);
+    WriteInches(directory);
+    WriteEdgesOnly(directory);
+    WriteCompound(directory);
+  } catch (const std::exception& error) {
+    std::cerr << "mivo-make-cad-models: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
