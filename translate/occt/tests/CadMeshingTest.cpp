@@ -23,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <utility>
 
 #include "translate/occt/EdgeSplitting.h"
@@ -39,6 +40,10 @@ struct NamedShape {
   const char* name;
   std::function<TopoDS_Shape()> make;
 };
+
+void PrintTo(const NamedShape& shape, std::ostream* out) {
+  *out << shape.name;
+}
 
 // Planes, spheres, cylinders, cones and tori, with seams, poles and a hole through.
 const NamedShape kShapes[] = {
