@@ -8,6 +8,7 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
+#include <Standard_Failure.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
     WriteCompound(directory);
   } catch (const std::exception& error) {
     std::cerr << "mivo-make-cad-models: " << error.what() << "\n";
+    return 1;
+  } catch (const Standard_Failure& failure) {
+    std::cerr << "mivo-make-cad-models: " << failure.GetMessageString() << "\n";
     return 1;
   }
   return 0;
