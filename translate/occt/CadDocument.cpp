@@ -1,8 +1,5 @@
 #include "translate/occt/CadDocument.h"
 
-#include <BRepBuilderAPI_Transform.hxx>
-#include <BRepTools.hxx>
-#include <BRep_Builder.hxx>
 #include <IGESCAFControl_Reader.hxx>
 #include <IGESData_GlobalSection.hxx>
 #include <IGESData_IGESModel.hxx>
@@ -12,12 +9,12 @@
 #include <STEPControl_Reader.hxx>
 #include <Standard_Failure.hxx>
 #include <TColStd_SequenceOfAsciiString.hxx>
-#include <TopoDS_Shape.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <cctype>
+#include <stdexcept>
 
 #include "translate/Errors.h"
 
@@ -78,26 +75,14 @@ void DeclareIgesUnit(IGESControl_Reader& reader, CadDocument& read) {
 // file declares, lands in the unit asked for even when the file's numbers are in another.
 double DocumentUnit(const CadDocument& read, const CadUnitRequest& units) {
   const double declared = read.declaredInMetres.value_or(0.001);
-  const double model = units.modelInMetres.value_or(declared);
-  return declared * units.outputInMetres.value_or(model) / model;
-}
-
-// A file that states no unit, and for which the user names none, is taken as its numbers stand.
-void SetPositionsUnit(CadDocument& read, const CadUnitRequest& units) {
-  if (!read.declaredInMetres && !units.modelInMetres)
-    read.positionsInMetres.reset();
-  else if (units.outputInMetres)
-    read.positionsInMetres = units.outputInMetres;
-  else if (units.modelInMetres)
-    read.positionsInMetres = units.modelInMetres;
-  else
-    read.positionsInMetres = read.declaredInMetres;
+  const double model = units.model.value_or(declared);
+  return declared * units.output.value_or(model) / model;
 }
 
 template <class Reader>
 void Transfer(Reader& reader, const std::string& path, CadDocument& read,
               const CadUnitRequest& units, const Message_ProgressRange& progress) {
-  SetPositionsUnit(read, units);
+  read.positionsInMetres = PositionsUnit(read.declaredInMetres, units);
   XCAFDoc_DocumentTool::SetLengthUnit(read.document, DocumentUnit(read, units));
   if (!reader.Transfer(read.document, progress))
     ThrowBadFormat(path, "the reader could not make shapes of its content");
@@ -130,23 +115,6 @@ void ReadIges(const std::string& path, CadDocument& read, const CadUnitRequest& 
   Transfer(reader, path, read, units, progress);
 }
 
-// A BREP file states no unit: its numbers are scaled only when the user says what they are.
-void ReadBrep(const std::string& path, CadDocument& read, const CadUnitRequest& units,
-              const Message_ProgressRange& progress) {
-  TopoDS_Shape shape;
-  BRep_Builder builder;
-  if (!BRepTools::Read(shape, path.c_str(), builder, progress) || shape.IsNull())
-    ThrowBadFormat(path, "not a BREP file that the reader accepts");
-  SetPositionsUnit(read, units);
-  if (units.modelInMetres && units.outputInMetres &&
-      *units.modelInMetres != *units.outputInMetres) {
-    gp_Trsf scale;
-    scale.SetScale(gp_Pnt(), *units.modelInMetres / *units.outputInMetres);
-    shape = BRepBuilderAPI_Transform(shape, scale, true).Shape();
-  }
-  XCAFDoc_DocumentTool::ShapeTool(read.document->Main())->AddShape(shape, false);
-}
-
 }  // namespace
 
 CadDocument ReadCadDocument(const std::string& path, CadFormat format, const CadUnitRequest& units,
@@ -168,8 +136,7 @@ CadDocument ReadCadDocument(const std::string& path, CadFormat format, const Cad
         ReadIges(path, read, units, progress);
         break;
       case CadFormat::Brep:
-        ReadBrep(path, read, units, progress);
-        break;
+        throw std::logic_error("BREP files are read without an assembly document");
     }
   } catch (const Standard_Failure& failure) {
     ThrowBadFormat(path, std::string("the reader failed: ") + failure.GetMessageString());

@@ -4,9 +4,10 @@
 
 namespace Mivo::Translate {
 
-// Reads STEP, IGES and BREP files with Open CASCADE: each leaf part of the assembly becomes an
-// instance, each product is meshed once, to the tolerance asked for, and welded so that closed
-// solids come out closed; faces with colours of their own become meshes of their own.
+// Reads STEP, IGES and BREP files (known by their extension or their first bytes) with Open
+// CASCADE, tessellated to the tolerance asked for (see CadImport.h). The readers live in two
+// modules of their own (BREP; STEP and IGES), loaded on the first read of their kind, so that
+// the host starts without Open CASCADE's libraries.
 class CadReader final : public ModelReader {
  public:
   bool Reads(const std::string& path) const override;

@@ -71,6 +71,9 @@ class Refiner {
     Refined result;
     result.alongEdges = alongEdges_;
     for (const double d : deviation_) result.deviation = std::max(result.deviation, d);
+    if (!distance_.ExactForTriangles())  // the corners, which the triangles' measure leaves out
+      for (int n = 0; n < triangulation_.NbNodes(); ++n)
+        result.deviation = std::max(result.deviation, NodeOffset(n));
     return result;
   }
 

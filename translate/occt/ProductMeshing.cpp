@@ -108,7 +108,7 @@ class Mesher {
           const Handle(Poly_Triangulation)& triangulation =
               BRep_Tool::Triangulation(face, location);
           if (triangulation.IsNull()) return;
-          measured[i].deviation = TriangulationDeviation(face, *triangulation);
+          measured[i].deviation = TriangulationDeviation(face, *triangulation, request_.parallel);
           if (measured[i].deviation > request_.tolerance)
             measured[i] = RefineFace(face, triangulation, request_.tolerance);
         },

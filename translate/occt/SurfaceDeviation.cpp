@@ -2,6 +2,7 @@
 
 #include <BRep_Tool.hxx>
 #include <GeomAdaptor_Surface.hxx>
+#include <OSD_Parallel.hxx>
 #include <TopLoc_Location.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace Mivo::Translate {
 
@@ -60,6 +62,9 @@ constexpr double kWeights[7][3] = {{1.0 / 3, 1.0 / 3, 1.0 / 3},
                                    {2.0 / 3, 1.0 / 6, 1.0 / 6},
                                    {1.0 / 6, 2.0 / 3, 1.0 / 6},
                                    {1.0 / 6, 1.0 / 6, 2.0 / 3}};
+
+// A face of more triangles than this is measured in chunks of this many, on several threads.
+constexpr int kChunk = 4096;
 
 }  // namespace
 
@@ -179,22 +184,42 @@ double SurfaceDistance::Triangle(const gp_Pnt (&corners)[3], const gp_Pnt2d (*uv
   return deviation;
 }
 
-double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation& triangulation) {
-  SurfaceDistance distance(face);
-  if (!distance.HasSurface()) return 0.0;
+double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation& triangulation,
+                              bool parallel) {
+  if (!SurfaceDistance(face).HasSurface()) return 0.0;
   const bool hasUV = triangulation.HasUVNodes();
-  double deviation = 0.0;
-  for (int t = 1; t <= triangulation.NbTriangles(); ++t) {
-    int n[3];
-    triangulation.Triangle(t).Get(n[0], n[1], n[2]);
-    const gp_Pnt corners[3] = {triangulation.Node(n[0]), triangulation.Node(n[1]),
-                               triangulation.Node(n[2])};
-    gp_Pnt2d uv[3];
-    if (hasUV)
-      for (int i = 0; i < 3; ++i) uv[i] = triangulation.UVNode(n[i]);
-    deviation = std::max(deviation, distance.Triangle(corners, hasUV ? &uv : nullptr));
-  }
-  return deviation;
+  // Corners, for surfaces that Triangle samples inside only, then triangles, a chunk each.
+  const int nodes = SurfaceDistance(face).ExactForTriangles() ? 0 : triangulation.NbNodes();
+  const int triangles = triangulation.NbTriangles();
+  const int nodeChunks = (nodes + kChunk - 1) / kChunk, chunks = (triangles + kChunk - 1) / kChunk;
+  std::vector<double> largest(static_cast<std::size_t>(nodeChunks + chunks), 0.0);
+  OSD_Parallel::For(
+      0, nodeChunks + chunks,
+      [&](int chunk) {
+        SurfaceDistance distance(face);
+        double& deviation = largest[chunk];
+        if (chunk < nodeChunks) {
+          for (int n = chunk * kChunk + 1; n <= std::min(nodes, (chunk + 1) * kChunk); ++n) {
+            const gp_Pnt2d uv = hasUV ? triangulation.UVNode(n) : gp_Pnt2d();
+            deviation =
+                std::max(deviation, distance.Point(triangulation.Node(n), hasUV ? &uv : nullptr));
+          }
+          return;
+        }
+        const int first = (chunk - nodeChunks) * kChunk + 1;
+        for (int t = first; t <= std::min(triangles, first + kChunk - 1); ++t) {
+          int n[3];
+          triangulation.Triangle(t).Get(n[0], n[1], n[2]);
+          const gp_Pnt corners[3] = {triangulation.Node(n[0]), triangulation.Node(n[1]),
+                                     triangulation.Node(n[2])};
+          gp_Pnt2d uv[3];
+          if (hasUV)
+            for (int i = 0; i < 3; ++i) uv[i] = triangulation.UVNode(n[i]);
+          deviation = std::max(deviation, distance.Triangle(corners, hasUV ? &uv : nullptr));
+        }
+      },
+      !parallel || nodeChunks + chunks < 2);
+  return largest.empty() ? 0.0 : *std::max_element(largest.begin(), largest.end());
 }
 
 }  // namespace Mivo::Translate

@@ -16,15 +16,18 @@ namespace Mivo::Translate {
 
 // How far points and triangles of a face's triangulation lie from the face's surface, in the
 // triangulation's coordinates. Exact for planes, spheres and cylinders (for a triangle: the
-// point nearest to, or farthest from, the plane, centre or axis); other surfaces are sampled at
-// seven points of each triangle (its centroid, the midpoints of its sides and the points halfway
-// between the centroid and each corner), each projected onto the surface by Newton's method from
-// the triangle's parameters. Not for use from two threads at once.
+// point nearest to, or farthest from, the plane, centre or axis); on other surfaces Triangle
+// samples seven points inside each triangle (its centroid, the midpoints of its sides and the
+// points halfway between the centroid and each corner), each projected onto the surface by
+// Newton's method from the triangle's parameters, and its corners are to be measured as points.
+// Not for use from two threads at once.
 class SurfaceDistance {
  public:
   explicit SurfaceDistance(const TopoDS_Face& face);
 
   bool HasSurface() const { return !surface_.IsNull(); }
+  // Whether Triangle measures corners too, and exactly.
+  bool ExactForTriangles() const { return type_ != GeomAbs_OtherSurface; }
   // uv: the corners' parameters on the surface, where known (a guess for the projection).
   double Triangle(const gp_Pnt (&corners)[3], const gp_Pnt2d (*uv)[3]);
   double Point(const gp_Pnt& p, const gp_Pnt2d* uv);
@@ -47,8 +50,9 @@ class SurfaceDistance {
   Handle(ShapeAnalysis_Surface) projector_;  // made when first needed
 };
 
-// The largest distance of the face's triangles from its surface. triangulation is the face's
-// own, as BRep_Tool::Triangulation gives it.
-double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation& triangulation);
+// The largest distance of the face's triangles from its surface, a large face in parallel if
+// asked. triangulation is the face's own, as BRep_Tool::Triangulation gives it.
+double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation& triangulation,
+                              bool parallel = false);
 
 }  // namespace Mivo::Translate

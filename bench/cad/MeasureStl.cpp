@@ -1,0 +1,155 @@
+// Measures binary STL files against the exact B-rep they were made from, the same way for every
+// tool: how far their facets lie from the nearest face at most (sampled at each facet's corners,
+// side midpoints and centroid, on up to kSampled facets spread over the files), and how many of
+// their edges are open (used by one facet) or shared by more than two, corners matched by their
+// float32 positions, each file on its own. Prints one line of JSON.
+//   measure-stl MODEL FILE.stl...
+
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <Bnd_Box.hxx>
+#include <OSD_Parallel.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "ReadShape.h"
+
+namespace {
+
+constexpr std::size_t kSampled = 20000;
+
+using Facet = std::array<std::array<float, 3>, 3>;
+
+std::vector<Facet> ReadBinaryStl(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[84];
+  if (!in.read(header, 84)) throw std::runtime_error("cannot read " + path);
+  std::uint32_t count;
+  std::memcpy(&count, header + 80, 4);
+  std::vector<Facet> facets(count);
+  char record[50];
+  for (Facet& facet : facets) {
+    if (!in.read(record, 50)) throw std::runtime_error(path + " is cut short");
+    std::memcpy(facet.data(), record + 12, 36);
+  }
+  return facets;
+}
+
+struct EdgeCounts {
+  std::uint64_t open = 0, shared = 0;
+};
+
+EdgeCounts CountEdges(const std::vector<Facet>& facets) {
+  std::map<std::array<float, 3>, std::uint32_t> ids;
+  std::unordered_map<std::uint64_t, std::uint32_t> uses;
+  for (const Facet& facet : facets) {
+    std::uint32_t v[3];
+    for (int i = 0; i < 3; ++i)
+      v[i] = ids.emplace(facet[i], static_cast<std::uint32_t>(ids.size())).first->second;
+    for (int i = 0; i < 3; ++i) {
+      const std::uint32_t a = std::min(v[i], v[(i + 1) % 3]), b = std::max(v[i], v[(i + 1) % 3]);
+      if (a != b) ++uses[(static_cast<std::uint64_t>(a) << 32) | b];
+    }
+  }
+  EdgeCounts counts;
+  for (const auto& [edge, n] : uses) {
+    if (n == 1) ++counts.open;
+    if (n > 2) ++counts.shared;
+  }
+  return counts;
+}
+
+class Distances {
+ public:
+  explicit Distances(const TopoDS_Shape& shape) {
+    TopExp::MapShapes(shape, TopAbs_FACE, faces_);
+    Bnd_Box all;
+    for (int f = 1; f <= faces_.Extent(); ++f) {
+      Bnd_Box box;
+      BRepBndLib::Add(faces_(f), box, false);
+      boxes_.push_back(box);
+      all.Add(box);
+    }
+    margin_ = all.IsVoid() ? 1.0 : 0.02 * std::sqrt(all.SquareExtent());
+  }
+
+  // To the nearest face: among those whose box, widened, holds the point; wider if none does.
+  double To(const gp_Pnt& p) const {
+    const TopoDS_Vertex vertex = BRepBuilderAPI_MakeVertex(p).Vertex();
+    for (double margin = margin_;; margin *= 10) {
+      double nearest = std::numeric_limits<double>::infinity();
+      for (int f = 1; f <= faces_.Extent(); ++f) {
+        Bnd_Box box = boxes_[f - 1];
+        box.Enlarge(margin);
+        if (box.IsOut(p)) continue;
+        BRepExtrema_DistShapeShape distance(vertex, faces_(f));
+        if (distance.IsDone()) nearest = std::min(nearest, distance.Value());
+      }
+      if (nearest < margin) return nearest;
+      if (margin > 1e9) return nearest;
+    }
+  }
+
+ private:
+  TopTools_IndexedMapOfShape faces_;
+  std::vector<Bnd_Box> boxes_;
+  double margin_ = 1.0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: measure-stl MODEL FILE.stl...\n";
+    return 2;
+  }
+  try {
+    const Distances distances(ReadShape(argv[1]));
+    std::vector<Facet> all;
+    EdgeCounts edges;
+    for (int i = 2; i < argc; ++i) {
+      const std::vector<Facet> facets = ReadBinaryStl(argv[i]);
+      const EdgeCounts counts = CountEdges(facets);
+      edges.open += counts.open;
+      edges.shared += counts.shared;
+      all.insert(all.end(), facets.begin(), facets.end());
+    }
+    const std::size_t stride = std::max<std::size_t>(1, (all.size() + kSampled - 1) / kSampled);
+    const std::size_t sampled = (all.size() + stride - 1) / stride;
+    std::vector<double> deviation(sampled, 0.0);
+    OSD_Parallel::For(0, static_cast<int>(sampled), [&](int s) {
+      const Facet& facet = all[static_cast<std::size_t>(s) * stride];
+      gp_XYZ c[3];
+      for (int i = 0; i < 3; ++i) c[i] = gp_XYZ(facet[i][0], facet[i][1], facet[i][2]);
+      const gp_XYZ points[7] = {c[0], c[1], c[2], (c[0] + c[1]) / 2, (c[1] + c[2]) / 2,
+                                (c[2] + c[0]) / 2, (c[0] + c[1] + c[2]) / 3};
+      for (const gp_XYZ& p : points) deviation[s] = std::max(deviation[s], distances.To(p));
+    });
+    const double largest = deviation.empty() ? 0.0 : *std::max_element(deviation.begin(), deviation.end());
+    std::printf("{\"facets\": %zu, \"sampled\": %zu, \"deviation\": %.6g, \"open_edges\": %llu, "
+                "\"shared_edges\": %llu}\n",
+                all.size(), sampled, largest, static_cast<unsigned long long>(edges.open),
+                static_cast<unsigned long long>(edges.shared));
+  } catch (const std::exception& error) {
+    std::cerr << "measure-stl: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
