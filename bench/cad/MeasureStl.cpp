@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr std::size_t kSampled = 20000;
+constexpr std::size_t kSampled = 10000;
 
 using Facet = std::array<std::array<float, 3>, 3>;
 
