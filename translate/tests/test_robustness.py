@@ -247,10 +247,19 @@ class PerPartFailure(ToolTest):
 
 
 class OtherUser:
-    """A user made for the test with useradd and removed after it."""
+    """A user made for the test with useradd and removed after it, who runs a copy of the tool
+    in a directory of the test's (the build tree may be closed to other users)."""
 
-    def __init__(self):
+    def __init__(self, directory):
         self.name = "mivo-t%d" % os.getpid()
+        build = os.path.dirname(os.path.dirname(fixtures.TOOL))
+        for folder in ("bin", "lib"):
+            os.mkdir(os.path.join(directory, folder))
+        self.tool = shutil.copy(fixtures.TOOL, os.path.join(directory, "bin"))
+        for library in os.listdir(os.path.join(build, "lib")):
+            if ".so" in library:
+                shutil.copy(os.path.join(build, "lib", library), os.path.join(directory, "lib"),
+                            follow_symlinks=False)
 
     def __enter__(self):
         subprocess.run(["useradd", "-M", "-U", "-s", "/usr/sbin/nologin", self.name], check=True,
@@ -264,7 +273,8 @@ class OtherUser:
         subprocess.run(["userdel", self.name], capture_output=True)
 
     def run(self, *args):
-        return run(*args, user=self.uid, group=self.gid, extra_groups=[])
+        return subprocess.run([self.tool, *args], capture_output=True, text=True, timeout=60,
+                              user=self.uid, group=self.gid, extra_groups=[])
 
 
 @unittest.skipUnless(os.geteuid() == 0, "needs root to make a second user with useradd")
@@ -273,7 +283,7 @@ class DirectoryThatTakesNoNewFiles(unittest.TestCase):
         top = tempfile.mkdtemp(prefix="mivo-dir-")
         os.chmod(top, 0o755)
         try:
-            with OtherUser() as user:
+            with OtherUser(top) as user:
                 source = write_ply(os.path.join(top, "m.ply"), *unit_cube())
                 fifo = os.path.join(top, "never.obj")  # reading it would wait for ever
                 os.mkfifo(fifo)
