@@ -4,6 +4,7 @@
 // file protections (fs.protected_*) are left as the machine has them.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sched.h>
 #include <sys/inotify.h>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -211,40 +213,56 @@ void BoundFile(World& w) {
 // 2. Another user who watches the directory cannot read the new content of a private file.
 
 void WatcherCannotReadTheTemporaryFile(World& w) {
+  constexpr int kWrites = 100;
   ASSERT_EQ(::mkdir((w / "watched").c_str(), 0755), 0);
   const std::string path = w / "watched/secret.stl";
   WriteFile(path, kPrevious);
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-  int ready[2];
+  int ready[2], done[2];
   ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  // The watcher opens every name that appears, as soon as it appears, and keeps what it got.
   Child watcher(&w.users.mallory, [&] {
     ::close(ready[0]);
+    ::close(done[1]);
     const int watch = ::inotify_init1(IN_NONBLOCK);
     ::inotify_add_watch(watch, (w / "watched").c_str(), IN_CREATE | IN_MOVED_TO);
     ::close(ready[1]);
-    std::string read;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < until) {
+    std::vector<int> opened;
+    for (;;) {
+      pollfd waits[2] = {{watch, POLLIN, 0}, {done[0], POLLIN, 0}};
+      ::poll(waits, 2, 1000);
       alignas(inotify_event) char events[4096];
       const ssize_t n = ::read(watch, events, sizeof events);
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(events + at);
         const int fd = ::open((w / "watched/" + event->name).c_str(), O_RDONLY);
-        if (fd >= 0) read += std::string(" opened ") + event->name;
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) opened.push_back(fd);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
-      if (n <= 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (n <= 0 && waits[1].revents) break;
     }
-    return read.empty() ? std::string("nothing read") : read;
+    long bytes = 0;
+    char chunk[65536];
+    for (const int fd : opened)
+      for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) bytes += got;
+    return opened.empty() ? std::string("nothing opened")
+                          : std::to_string(opened.size()) + " opened, " + std::to_string(bytes) + " bytes read";
   });
   ::close(ready[1]);
+  ::close(done[0]);
   char byte;
   ASSERT_EQ(::read(ready[0], &byte, 1), 0);  // the watch is set
   ::close(ready[0]);
-  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
-  EXPECT_EQ(RunAs(nullptr, [&] { return Write(path, kFacets, kMidway, pause); }), "ok");
-  EXPECT_EQ(watcher.Wait(), "nothing read");
+  EXPECT_EQ(RunAs(nullptr, [&] {
+              std::string said;
+              for (int i = 0; i < kWrites && said.empty(); ++i)
+                if (Write(path, kFacets / 3) != "ok") said = "failed";
+              return said.empty() ? "ok" : said;
+            }),
+            "ok");
+  ::close(done[1]);
+  EXPECT_EQ(watcher.Wait(), "nothing opened");
   EXPECT_EQ(ModeOf(path) & 07777, 0600u);
 }
 
@@ -258,8 +276,8 @@ void WritersCopyingAtOnce(World& w) {
   WriteFile(path, kPrevious);
   Chown(path, w.users.mallory.uid, w.users.mallory.gid);
   std::vector<std::string> references;
-  for (int i = 0; i < kWriters; ++i) references.push_back(Test::Reference(true, 4 * kFacets - 997 * i));
-  for (int round = 0; round < 3; ++round) {
+  for (int i = 0; i < kWriters; ++i) references.push_back(Test::Reference(true, 8 * kFacets - 997 * i));
+  for (int round = 0; round < 10; ++round) {
     int start[2];
     ASSERT_EQ(::pipe(start), 0);
     std::vector<std::unique_ptr<Child>> writers;
@@ -268,7 +286,7 @@ void WritersCopyingAtOnce(World& w) {
         ::close(start[1]);
         char byte;
         if (::read(start[0], &byte, 1) != 0) return std::string("no start");
-        return Write(path, 4 * kFacets - 997 * i);
+        return Write(path, 8 * kFacets - 997 * i);
       }));
     }
     ::close(start[0]);
@@ -343,7 +361,8 @@ void AccessListStays(World& w) {
 
 void GroupMemberKeepsTheGroup(World& w) {
   const std::string dir = w / "project";
-  ASSERT_EQ(::mkdir(dir.c_str(), 0770), 0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0770), 0);  // the group may make files here
   Chown(dir, w.users.alice.uid, w.users.project);
   const std::string path = dir + "/shared.stl";
   WriteFile(path, kPrevious);
@@ -412,17 +431,28 @@ void InterruptedByTheHostsSignals(World& w) {
     ::setitimer(ITIMER_REAL, &often, nullptr);
     return Write(fifo);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer waits in open
-  const int reader = ::open(fifo.c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
   std::string received;
-  char chunk[16384];
-  for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) {
-    received.append(chunk, static_cast<std::size_t>(n));
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer waits in open
+    const int end = ::open(fifo.c_str(), O_RDONLY);
+    char chunk[16384];
+    for (ssize_t n; (n = ::read(end, chunk, sizeof chunk)) > 0;) {
+      received.append(chunk, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ::close(end);
+    done = true;
+  });
+  const std::string said = writer.Wait();
+  // A writer that gave up before it opened the pipe leaves the reader waiting: let it go.
+  while (!done) {
+    const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (release >= 0) ::close(release);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ::close(reader);
-  EXPECT_EQ(writer.Wait(), "ok");
+  reader.join();
+  EXPECT_EQ(said, "ok");
   EXPECT_TRUE(received == w.Reference) << received.size() << " bytes";
 }
 
@@ -495,6 +525,37 @@ TEST_P(OtherUsersTest, FileStaysTheUsersAndWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OtherUsersTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// kill -9 at random moments of a large write, twenty times: the path holds the old file or the
+// whole new one every time, and nothing else is left in the directory.
+TEST(KillLoopTest, KillsDuringALargeWriteLeaveTheOldFileOrTheNew) {
+  constexpr int kKills = 20;
+  constexpr int kLarge = 10 * kFacets;  // about 8 MB
+  TempDir dir;
+  const std::string path = dir / "model.stl";
+  const std::string reference = Reference(true, kLarge);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunAs(nullptr, [&] { return Write(path, kLarge); }), "ok");
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<long> moment(0, took.count() * 6 / 5);
+  int old = 0, whole = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    WriteFile(path, kPrevious);
+    Child writer(nullptr, [&] { return Write(path, kLarge); });
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(writer.Pid(), SIGKILL);
+    writer.Wait();
+    const std::string now = ReadFile(path);
+    EXPECT_TRUE(now == kPrevious || now == reference) << "kill " << kill << ": " << now.size() << " bytes";
+    old += now == kPrevious;
+    whole += now == reference;
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"}) << "kill " << kill;
+  }
+  std::printf("%d kills within %ld us of writing: %d left the old file, %d the new\n", kKills,
+              static_cast<long>(took.count()), old, whole);
+}
 
 }  // namespace
 }  // namespace Mivo::Test
