@@ -300,6 +300,36 @@ void WritersCopyingAtOnce(World& w) {
   }
 }
 
+// A user's SIGINT while the content is copied over the file: it ends the writer only once the
+// copy is whole, so the file is the old one or the new one, never half of each.
+void InterruptedCopy(World& w) {
+  constexpr int kLarge = 25 * kFacets;  // about 20 MB
+  ASSERT_EQ(::mkdir((w / "readonly").c_str(), 0755), 0);
+  const std::string path = w / "readonly/model.stl";
+  const std::string reference = Test::Reference(true, kLarge);
+  for (const int delayUs : {0, 2000, 5000, 10000, 20000, 40000}) {
+    SCOPED_TRACE("SIGINT " + std::to_string(delayUs) + " us after the last host call");
+    WriteFile(path, kPrevious);
+    Chown(path, w.users.mallory.uid, w.users.mallory.gid);
+    int lastCall[2];
+    ASSERT_EQ(::pipe(lastCall), 0);
+    Child writer(&w.users.mallory, [&] {
+      ::close(lastCall[0]);
+      return Write(path, kLarge, 6L * kLarge - 1, [&] { ::close(lastCall[1]); });
+    });
+    ::close(lastCall[1]);
+    char byte;
+    ASSERT_EQ(::read(lastCall[0], &byte, 1), 0);
+    ::close(lastCall[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+    ::kill(writer.Pid(), SIGINT);
+    writer.Wait();
+    const std::string now = ReadFile(path);
+    EXPECT_TRUE(now == kPrevious || now == reference) << now.size() << " bytes, a mix";
+    EXPECT_EQ(ListDir(w / "readonly"), std::vector<std::string>{"model.stl"});
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // 4. Open descriptors named by path are written where they point.
 
@@ -497,6 +527,7 @@ const Case kCases[] = {
     {"StrangersLinkFurtherAlong", StrangersLinkFurtherAlong},
     {"WatcherCannotReadTheTemporaryFile", WatcherCannotReadTheTemporaryFile},
     {"WritersCopyingAtOnce", WritersCopyingAtOnce},
+    {"InterruptedCopy", InterruptedCopy},
     {"DevStdoutIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/dev/stdout", 1); }},
     {"ProcSelfFdIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/proc/self/fd/57", 57); }},
     {"DevStdoutOpenedToAppend", [](World& w) { DescriptorOpenedToAppend(w, "/dev/stdout", 1); }},
