@@ -42,7 +42,8 @@ int DescriptorNamedBy(const std::string& path) {
   for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
     if (path.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string digits = path.substr(prefix.size());
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
       return -1;
     return std::atoi(digits.c_str());
   }

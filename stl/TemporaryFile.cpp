@@ -69,8 +69,8 @@ int CreateNamedTemporaryFile(int dir, const std::string& name, std::string& temp
 int CreateTemporaryFile(int dir, const std::string& name, mode_t mode, std::string& tempName) {
   tempName.clear();
   if (CanNameUnnamedFiles()) {
-    const int fd = RetryInterrupted(
-        [&] { return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+    const int fd =
+        RetryInterrupted([&] { return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
     if (fd >= 0 || !Unsupported(errno)) return fd;
   }
   return CreateNamedTemporaryFile(dir, name, tempName);
@@ -94,8 +94,8 @@ int NameTemporaryFile(int fd, int dir, const std::string& name, std::string& tem
 }
 
 int CreateStagingFile() {
-  const Descriptor dir(RetryInterrupted(
-      [] { return ::open(P_tmpdir, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+  const Descriptor dir(
+      RetryInterrupted([] { return ::open(P_tmpdir, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
   if (!dir) return -1;
   std::string tempName;
   const int fd = CreateTemporaryFile(dir.Get(), "staging", 0600, tempName);

@@ -5,8 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -133,9 +133,11 @@ void StrangersLinkInStickyDirectory(World& w) {
   ASSERT_EQ(::mkdir((w / "private").c_str(), 0700), 0);
   WriteFile(w / "private/secret", kPrevious);
   const std::string link = w.shared + "/out.stl";
-  EXPECT_EQ(RunAs(&w.users.mallory, [&] {
-              return std::string(::symlink((w / "private/secret").c_str(), link.c_str()) == 0 ? "ok" : "no");
-            }),
+  EXPECT_EQ(RunAs(&w.users.mallory,
+                  [&] {
+                    return std::string(
+                        ::symlink((w / "private/secret").c_str(), link.c_str()) == 0 ? "ok" : "no");
+                  }),
             "ok");
   EXPECT_EQ(RunAs(nullptr, [&] { return WriteNotAsked(link); }), Refused(EACCES));
   EXPECT_EQ(ReadFile(w / "private/secret"), kPrevious);
@@ -145,10 +147,11 @@ void StrangersLinkInStickyDirectory(World& w) {
 
 void StrangersFileInStickyDirectory(World& w) {
   const std::string path = w.shared + "/out.stl";
-  EXPECT_EQ(RunAs(&w.users.mallory, [&] {
-              WriteFile(path, kPrevious);
-              return std::string(::chmod(path.c_str(), 0666) == 0 ? "ok" : "no");
-            }),
+  EXPECT_EQ(RunAs(&w.users.mallory,
+                  [&] {
+                    WriteFile(path, kPrevious);
+                    return std::string(::chmod(path.c_str(), 0666) == 0 ? "ok" : "no");
+                  }),
             "ok");
   EXPECT_EQ(RunAs(nullptr, [&] { return WriteNotAsked(path); }), Refused(EACCES));
   EXPECT_EQ(ReadFile(path), kPrevious);
@@ -161,10 +164,12 @@ void StrangersLinkFurtherAlong(World& w) {
   ASSERT_EQ(::mkdir((w / "private").c_str(), 0700), 0);
   WriteFile(w / "private/secret", kPrevious);
   ASSERT_EQ(::symlink("hop.stl", (w.shared + "/out.stl").c_str()), 0);
-  EXPECT_EQ(RunAs(&w.users.mallory, [&] {
-              const std::string hop = w.shared + "/hop.stl";
-              return std::string(::symlink((w / "private/secret").c_str(), hop.c_str()) == 0 ? "ok" : "no");
-            }),
+  EXPECT_EQ(RunAs(&w.users.mallory,
+                  [&] {
+                    const std::string hop = w.shared + "/hop.stl";
+                    return std::string(
+                        ::symlink((w / "private/secret").c_str(), hop.c_str()) == 0 ? "ok" : "no");
+                  }),
             "ok");
   EXPECT_EQ(RunAs(nullptr, [&] { return WriteNotAsked(w.shared + "/out.stl"); }), Refused(EACCES));
   EXPECT_EQ(ReadFile(w / "private/secret"), kPrevious);
@@ -198,8 +203,10 @@ void BoundFile(World& w) {
   ASSERT_EQ(::mkdir((w / "bound").c_str(), 0755), 0);
   WriteFile(w / "bound/model.stl", "");
   const std::string said = RunAs(nullptr, [&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount((w / "source.stl").c_str(), (w / "bound/model.stl").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount((w / "source.stl").c_str(), (w / "bound/model.stl").c_str(), nullptr, MS_BIND,
+                nullptr) != 0)
       return std::string("cannot mount");
     return Write(w / "bound/model.stl");
   });
@@ -247,19 +254,21 @@ void WatcherCannotReadTheTemporaryFile(World& w) {
     for (const int fd : opened)
       for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) bytes += got;
     return opened.empty() ? std::string("nothing opened")
-                          : std::to_string(opened.size()) + " opened, " + std::to_string(bytes) + " bytes read";
+                          : std::to_string(opened.size()) + " opened, " + std::to_string(bytes) +
+                                " bytes read";
   });
   ::close(ready[1]);
   ::close(done[0]);
   char byte;
   ASSERT_EQ(::read(ready[0], &byte, 1), 0);  // the watch is set
   ::close(ready[0]);
-  EXPECT_EQ(RunAs(nullptr, [&] {
-              std::string said;
-              for (int i = 0; i < kWrites && said.empty(); ++i)
-                if (Write(path, kFacets / 3) != "ok") said = "failed";
-              return said.empty() ? "ok" : said;
-            }),
+  EXPECT_EQ(RunAs(nullptr,
+                  [&] {
+                    std::string said;
+                    for (int i = 0; i < kWrites && said.empty(); ++i)
+                      if (Write(path, kFacets / 3) != "ok") said = "failed";
+                    return said.empty() ? "ok" : said;
+                  }),
             "ok");
   ::close(done[1]);
   EXPECT_EQ(watcher.Wait(), "nothing opened");
@@ -276,7 +285,8 @@ void WritersCopyingAtOnce(World& w) {
   WriteFile(path, kPrevious);
   Chown(path, w.users.mallory.uid, w.users.mallory.gid);
   std::vector<std::string> references;
-  for (int i = 0; i < kWriters; ++i) references.push_back(Test::Reference(true, 8 * kFacets - 997 * i));
+  for (int i = 0; i < kWriters; ++i)
+    references.push_back(Test::Reference(true, 8 * kFacets - 997 * i));
   for (int round = 0; round < 10; ++round) {
     int start[2];
     ASSERT_EQ(::pipe(start), 0);
@@ -345,7 +355,8 @@ void StdoutIntoAPipe(World& w, const std::string& path, int fd) {
   });
   ::close(ends[1]);
   char chunk[65536];
-  for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) received.append(chunk, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+    received.append(chunk, static_cast<std::size_t>(n));
   ::close(ends[0]);
   EXPECT_EQ(writer.Wait(), "ok");
   EXPECT_EQ(received.size(), w.Reference.size());
@@ -355,12 +366,13 @@ void StdoutIntoAPipe(World& w, const std::string& path, int fd) {
 void DescriptorOpenedToAppend(World& w, const std::string& path, int fd) {
   const std::string file = w / "c.stl";
   WriteFile(file, kPrevious);
-  EXPECT_EQ(RunAs(nullptr, [&] {
-              const int opened = ::open(file.c_str(), O_WRONLY | O_APPEND);
-              ::dup2(opened, fd);
-              ::close(opened);
-              return Write(path);
-            }),
+  EXPECT_EQ(RunAs(nullptr,
+                  [&] {
+                    const int opened = ::open(file.c_str(), O_WRONLY | O_APPEND);
+                    ::dup2(opened, fd);
+                    ::close(opened);
+                    return Write(path);
+                  }),
             "ok");
   EXPECT_TRUE(ReadFile(file) == kPrevious + w.Reference) << ReadFile(file).size() << " bytes";
   EXPECT_EQ(ListDir(w.base), (std::vector<std::string>{"c.stl", "shared"}));
@@ -504,7 +516,8 @@ void PredictedTemporaryNames(World& w) {
         std::minstd_rand next(static_cast<std::minstd_rand::result_type>(candidate));
         for (int i = 0; i < 200; ++i) {
           char predicted[64];
-          std::snprintf(predicted, sizeof predicted, ".model.stl.%09u.tmp", static_cast<unsigned>(next() % 1000000000));
+          std::snprintf(predicted, sizeof predicted, ".model.stl.%09u.tmp",
+                        static_cast<unsigned>(next() % 1000000000));
           WriteFile(w / ("p/" + std::string(predicted)), "");
         }
       }
@@ -536,7 +549,8 @@ const Case kCases[] = {
     {"GroupMemberKeepsTheGroup", GroupMemberKeepsTheGroup},
     {"KilledHalfWay", KilledHalfWay},
     {"ChildProgramInheritsNothing", [](World& w) { ChildProgramInheritsNothing(w, false); }},
-    {"ChildProgramInheritsNothingFromACopy", [](World& w) { ChildProgramInheritsNothing(w, true); }},
+    {"ChildProgramInheritsNothingFromACopy",
+     [](World& w) { ChildProgramInheritsNothing(w, true); }},
     {"InterruptedByTheHostsSignals", InterruptedByTheHostsSignals},
     {"DirectoryOwnersFileInStickyDirectory", DirectoryOwnersFileInStickyDirectory},
     {"ThirdUsersFileInStickyDirectory", ThirdUsersFileInStickyDirectory},
@@ -579,7 +593,8 @@ TEST(KillLoopTest, KillsDuringALargeWriteLeaveTheOldFileOrTheNew) {
     ::kill(writer.Pid(), SIGKILL);
     writer.Wait();
     const std::string now = ReadFile(path);
-    EXPECT_TRUE(now == kPrevious || now == reference) << "kill " << kill << ": " << now.size() << " bytes";
+    EXPECT_TRUE(now == kPrevious || now == reference)
+        << "kill " << kill << ": " << now.size() << " bytes";
     old += now == kPrevious;
     whole += now == reference;
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"}) << "kill " << kill;
