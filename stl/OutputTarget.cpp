@@ -133,9 +133,10 @@ int ResolveOutputTarget(const std::string& path, OutputTarget& target) {
     target.kind = OutputTarget::kOpenDescriptor;
     return 0;
   }
+  if (path.empty()) return ENOENT;
   std::string dir;
   Split(path, dir, target.name);
-  if (target.name.empty()) return EISDIR;
+  if (target.name.empty()) return EISDIR;  // "out/": a directory
   target.dir.Reset(OpenDirectory(AT_FDCWD, dir));
   if (!target.dir) return errno;
   if (::fstat(target.dir.Get(), &target.dirInfo) != 0) return errno;
