@@ -115,10 +115,10 @@ struct World {
   TempDir dir;
   std::string base = dir.Path();
   std::string shared = dir / "shared";
-  const TestUsers& users;
+  const TestUsers* users;  // null when the case needs none and none can be made
   std::string Reference = Test::Reference(true, kFacets);
 
-  explicit World(const TestUsers& u) : users(u) {
+  explicit World(const TestUsers* u) : users(u) {
     ::chmod(base.c_str(), 0755);
     ::mkdir(shared.c_str(), 0777);
     ::chmod(shared.c_str(), 01777);
@@ -133,7 +133,7 @@ void StrangersLinkInStickyDirectory(World& w) {
   ASSERT_EQ(::mkdir((w / "private").c_str(), 0700), 0);
   WriteFile(w / "private/secret", kPrevious);
   const std::string link = w.shared + "/out.stl";
-  EXPECT_EQ(RunAs(&w.users.mallory,
+  EXPECT_EQ(RunAs(&w.users->mallory,
                   [&] {
                     return std::string(
                         ::symlink((w / "private/secret").c_str(), link.c_str()) == 0 ? "ok" : "no");
@@ -147,7 +147,7 @@ void StrangersLinkInStickyDirectory(World& w) {
 
 void StrangersFileInStickyDirectory(World& w) {
   const std::string path = w.shared + "/out.stl";
-  EXPECT_EQ(RunAs(&w.users.mallory,
+  EXPECT_EQ(RunAs(&w.users->mallory,
                   [&] {
                     WriteFile(path, kPrevious);
                     return std::string(::chmod(path.c_str(), 0666) == 0 ? "ok" : "no");
@@ -155,7 +155,7 @@ void StrangersFileInStickyDirectory(World& w) {
             "ok");
   EXPECT_EQ(RunAs(nullptr, [&] { return WriteNotAsked(path); }), Refused(EACCES));
   EXPECT_EQ(ReadFile(path), kPrevious);
-  EXPECT_EQ(OwnerOf(path), w.users.mallory.uid);
+  EXPECT_EQ(OwnerOf(path), w.users->mallory.uid);
   EXPECT_EQ(ListDir(w.shared), std::vector<std::string>{"out.stl"});
 }
 
@@ -164,7 +164,7 @@ void StrangersLinkFurtherAlong(World& w) {
   ASSERT_EQ(::mkdir((w / "private").c_str(), 0700), 0);
   WriteFile(w / "private/secret", kPrevious);
   ASSERT_EQ(::symlink("hop.stl", (w.shared + "/out.stl").c_str()), 0);
-  EXPECT_EQ(RunAs(&w.users.mallory,
+  EXPECT_EQ(RunAs(&w.users->mallory,
                   [&] {
                     const std::string hop = w.shared + "/hop.stl";
                     return std::string(
@@ -181,7 +181,7 @@ void DirectoryOwnersFileInStickyDirectory(World& w) {
   const std::string path = w.shared + "/own.stl";
   WriteFile(path, kPrevious);
   ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-  EXPECT_EQ(RunAs(&w.users.mallory, [&] { return Write(path); }), "ok");
+  EXPECT_EQ(RunAs(&w.users->mallory, [&] { return Write(path); }), "ok");
   EXPECT_EQ(ReadFile(path), w.Reference);
   EXPECT_EQ(OwnerOf(path), 0u);
   EXPECT_EQ(ModeOf(path) & 07777, 0666u);
@@ -192,8 +192,8 @@ void ThirdUsersFileInStickyDirectory(World& w) {
   const std::string path = w.shared + "/alice.stl";
   WriteFile(path, kPrevious);
   ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-  Chown(path, w.users.alice.uid, w.users.alice.gid);
-  EXPECT_EQ(RunAs(&w.users.mallory, [&] { return WriteNotAsked(path); }), Refused(EACCES));
+  Chown(path, w.users->alice.uid, w.users->alice.gid);
+  EXPECT_EQ(RunAs(&w.users->mallory, [&] { return WriteNotAsked(path); }), Refused(EACCES));
   EXPECT_EQ(ReadFile(path), kPrevious);
 }
 
@@ -229,7 +229,7 @@ void WatcherCannotReadTheTemporaryFile(World& w) {
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(done), 0);
   // The watcher opens every name that appears, as soon as it appears, and keeps what it got.
-  Child watcher(&w.users.mallory, [&] {
+  Child watcher(&w.users->mallory, [&] {
     ::close(ready[0]);
     ::close(done[1]);
     const int watch = ::inotify_init1(IN_NONBLOCK);
@@ -283,7 +283,7 @@ void WritersCopyingAtOnce(World& w) {
   ASSERT_EQ(::mkdir((w / "readonly").c_str(), 0755), 0);
   const std::string path = w / "readonly/model.stl";
   WriteFile(path, kPrevious);
-  Chown(path, w.users.mallory.uid, w.users.mallory.gid);
+  Chown(path, w.users->mallory.uid, w.users->mallory.gid);
   std::vector<std::string> references;
   for (int i = 0; i < kWriters; ++i)
     references.push_back(Test::Reference(true, 8 * kFacets - 997 * i));
@@ -292,7 +292,7 @@ void WritersCopyingAtOnce(World& w) {
     ASSERT_EQ(::pipe(start), 0);
     std::vector<std::unique_ptr<Child>> writers;
     for (int i = 0; i < kWriters; ++i) {
-      writers.push_back(std::make_unique<Child>(&w.users.mallory, [&, i] {
+      writers.push_back(std::make_unique<Child>(&w.users->mallory, [&, i] {
         ::close(start[1]);
         char byte;
         if (::read(start[0], &byte, 1) != 0) return std::string("no start");
@@ -320,10 +320,10 @@ void InterruptedCopy(World& w) {
   for (const int delayUs : {0, 2000, 5000, 10000, 20000, 40000}) {
     SCOPED_TRACE("SIGINT " + std::to_string(delayUs) + " us after the last host call");
     WriteFile(path, kPrevious);
-    Chown(path, w.users.mallory.uid, w.users.mallory.gid);
+    Chown(path, w.users->mallory.uid, w.users->mallory.gid);
     int lastCall[2];
     ASSERT_EQ(::pipe(lastCall), 0);
-    Child writer(&w.users.mallory, [&] {
+    Child writer(&w.users->mallory, [&] {
       ::close(lastCall[0]);
       return Write(path, kLarge, 6L * kLarge - 1, [&] { ::close(lastCall[1]); });
     });
@@ -384,36 +384,36 @@ void DescriptorOpenedToAppend(World& w, const std::string& path, int fd) {
 void AccessListStays(World& w) {
   const std::string path = w / "listed.stl";
   WriteFile(path, kPrevious);
-  Chown(path, 0, w.users.mallory.gid);  // mallory's group may not read, alice may
-  const std::string acl = "u::rw-,u:" + w.users.alice.name + ":rw-,g::---,m::rw-,o::---";
+  Chown(path, 0, w.users->mallory.gid);  // mallory's group may not read, alice may
+  const std::string acl = "u::rw-,u:" + w.users->alice.name + ":rw-,g::---,m::rw-,o::---";
   if (Command("setfacl -m " + acl + " " + path + " && echo set") != "set\n")
     GTEST_SKIP() << "setfacl cannot set an access list here";
   ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "test", 4, 0), 0);
   const std::string before = Command("getfacl -p " + path);
-  ASSERT_FALSE(CanRead(w.users.mallory, path));
+  ASSERT_FALSE(CanRead(w.users->mallory, path));
   EXPECT_EQ(RunAs(nullptr, [&] { return Write(path); }), "ok");
   EXPECT_EQ(ReadFile(path), w.Reference);
   EXPECT_EQ(Command("getfacl -p " + path), before);
   char value[16] = {};
   EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 4);
   EXPECT_STREQ(value, "test");
-  EXPECT_FALSE(CanRead(w.users.mallory, path)) << "a member of the file's group reads it now";
-  EXPECT_TRUE(CanRead(w.users.alice, path));
+  EXPECT_FALSE(CanRead(w.users->mallory, path)) << "a member of the file's group reads it now";
+  EXPECT_TRUE(CanRead(w.users->alice, path));
 }
 
 void GroupMemberKeepsTheGroup(World& w) {
   const std::string dir = w / "project";
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   ASSERT_EQ(::chmod(dir.c_str(), 0770), 0);  // the group may make files here
-  Chown(dir, w.users.alice.uid, w.users.project);
+  Chown(dir, w.users->alice.uid, w.users->project);
   const std::string path = dir + "/shared.stl";
   WriteFile(path, kPrevious);
   ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
-  Chown(path, w.users.alice.uid, w.users.project);
-  EXPECT_EQ(RunAs(&w.users.bob, [&] { return Write(path); }), "ok");
-  EXPECT_EQ(GroupOf(path), w.users.project);
+  Chown(path, w.users->alice.uid, w.users->project);
+  EXPECT_EQ(RunAs(&w.users->bob, [&] { return Write(path); }), "ok");
+  EXPECT_EQ(GroupOf(path), w.users->project);
   EXPECT_EQ(ModeOf(path) & 07777, 0660u);
-  EXPECT_TRUE(CanRead(w.users.alice, path)) << "alice lost her file";
+  EXPECT_TRUE(CanRead(w.users->alice, path)) << "alice lost her file";
   EXPECT_EQ(ReadFile(path), w.Reference);
 }
 
@@ -442,7 +442,7 @@ void ChildProgramInheritsNothing(World& w, bool readOnlyDirectory) {
   const std::string path = w / "d/model.stl";
   WriteFile(path, kPrevious);
   ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-  const std::string said = RunAs(readOnlyDirectory ? &w.users.mallory : nullptr, [&] {
+  const std::string said = RunAs(readOnlyDirectory ? &w.users->mallory : nullptr, [&] {
     std::string listing;
     const std::string outcome =
         Write(path, kFacets, kMidway, [&] { listing = DescriptorsOfAChildProgram(); });
@@ -532,6 +532,7 @@ void PredictedTemporaryNames(World& w) {
 struct Case {
   const char* name;
   std::function<void(World&)> run;
+  bool needsUsers = true;
 };
 
 const Case kCases[] = {
@@ -541,21 +542,22 @@ const Case kCases[] = {
     {"WatcherCannotReadTheTemporaryFile", WatcherCannotReadTheTemporaryFile},
     {"WritersCopyingAtOnce", WritersCopyingAtOnce},
     {"InterruptedCopy", InterruptedCopy},
-    {"DevStdoutIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/dev/stdout", 1); }},
-    {"ProcSelfFdIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/proc/self/fd/57", 57); }},
-    {"DevStdoutOpenedToAppend", [](World& w) { DescriptorOpenedToAppend(w, "/dev/stdout", 1); }},
-    {"DevFdOpenedToAppend", [](World& w) { DescriptorOpenedToAppend(w, "/dev/fd/56", 56); }},
+    {"DevStdoutIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/dev/stdout", 1); }, false},
+    {"ProcSelfFdIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/proc/self/fd/57", 57); }, false},
+    {"DevStdoutOpenedToAppend", [](World& w) { DescriptorOpenedToAppend(w, "/dev/stdout", 1); },
+     false},
+    {"DevFdOpenedToAppend", [](World& w) { DescriptorOpenedToAppend(w, "/dev/fd/56", 56); }, false},
     {"AccessListStays", AccessListStays},
     {"GroupMemberKeepsTheGroup", GroupMemberKeepsTheGroup},
-    {"KilledHalfWay", KilledHalfWay},
-    {"ChildProgramInheritsNothing", [](World& w) { ChildProgramInheritsNothing(w, false); }},
+    {"KilledHalfWay", KilledHalfWay, false},
+    {"ChildProgramInheritsNothing", [](World& w) { ChildProgramInheritsNothing(w, false); }, false},
     {"ChildProgramInheritsNothingFromACopy",
      [](World& w) { ChildProgramInheritsNothing(w, true); }},
-    {"InterruptedByTheHostsSignals", InterruptedByTheHostsSignals},
+    {"InterruptedByTheHostsSignals", InterruptedByTheHostsSignals, false},
     {"DirectoryOwnersFileInStickyDirectory", DirectoryOwnersFileInStickyDirectory},
     {"ThirdUsersFileInStickyDirectory", ThirdUsersFileInStickyDirectory},
-    {"BoundFile", BoundFile},
-    {"PredictedTemporaryNames", PredictedTemporaryNames},
+    {"BoundFile", BoundFile, false},
+    {"PredictedTemporaryNames", PredictedTemporaryNames, false},
 };
 
 class OtherUsersTest : public ::testing::TestWithParam<Case> {};
@@ -563,8 +565,8 @@ class OtherUsersTest : public ::testing::TestWithParam<Case> {};
 TEST_P(OtherUsersTest, FileStaysTheUsersAndWhole) {
   std::string why;
   const TestUsers* users = TestUsers::Get(why);
-  if (!users) GTEST_SKIP() << why;
-  World world(*users);
+  if (!users && GetParam().needsUsers) GTEST_SKIP() << why;
+  World world(users);
   GetParam().run(world);
 }
 
