@@ -211,8 +211,20 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
   STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
   PolygonMesh sheet(UTF8String("mesh"));
   AddSheet(sheet, kSheetFacets);
+  // At the fault, note the temporary file's size: it shows that the fault struck a file that was
+  // really being written.
+  FailingMesh failing(sheet, c.fault == Fault::kHostThrows ? c.hostCallsBeforeThrow : -1, [&] {
+    outcome.tempBytesAtFault = TempFileBytes(path);
+    throw HostFault();
+  });
+  outcome.filesBefore = impl.filesWritten;
   if (c.fault == Fault::kNoDescriptors) {
-    // Every descriptor in use: the writer can open nothing more.
+    // Every descriptor in use: the writer can open nothing more. (The sanitizers' own checks
+    // need descriptors too, so their run cannot arrange this.)
+#ifdef __SANITIZE_ADDRESS__
+    outcome.kind = Outcome::kCannotArrange;
+    return outcome;
+#endif
     const int lowestFree = ::dup(0);
     ::close(lowestFree);
     const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
@@ -221,13 +233,6 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
       return outcome;
     }
   }
-  // At the fault, note the temporary file's size: it shows that the fault struck a file that was
-  // really being written.
-  FailingMesh failing(sheet, c.fault == Fault::kHostThrows ? c.hostCallsBeforeThrow : -1, [&] {
-    outcome.tempBytesAtFault = TempFileBytes(path);
-    throw HostFault();
-  });
-  outcome.filesBefore = impl.filesWritten;
   try {
     Export(impl, {&failing});
     outcome.kind = Outcome::kNoException;

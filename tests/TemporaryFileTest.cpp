@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -34,13 +33,20 @@ Opened Inspect(int fd) {
 TEST(TemporaryFileTest, NamedFilesArePrivateAndNeverRepeat) {
   TempDir dir;
   const Descriptor dirFd(::open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  const std::regex form(R"(\.model\.stl\.[0-9a-f]{16}\.tmp)");
+  // ".model.stl." + 16 hexadecimal digits + ".tmp"
+  const auto wellFormed = [](const std::string& name) {
+    const std::string head = ".model.stl.", tail = ".tmp";
+    return name.size() == head.size() + 16 + tail.size() &&
+           name.compare(0, head.size(), head) == 0 &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
+           name.find_first_not_of("0123456789abcdef", head.size()) == name.size() - tail.size();
+  };
   std::set<std::string> names;
   for (int i = 0; i < 200; ++i) {
     std::string name;
     const Descriptor file(CreateNamedTemporaryFile(dirFd.Get(), "model.stl", name));
     ASSERT_TRUE(file) << std::strerror(errno);
-    EXPECT_TRUE(std::regex_match(name, form)) << name;
+    EXPECT_TRUE(wellFormed(name)) << name;
     const Opened opened = Inspect(file.Get());
     EXPECT_TRUE(opened.closeOnExec);
     EXPECT_EQ(opened.mode, 0600u);
