@@ -99,14 +99,24 @@ class DamagedFiles(ToolTest):
         doubling = write_gltf(os.path.join(self.dir, "doubling.gltf"), [], [[triangle]],
                               [{"children": [i + 1, i + 1]} for i in range(30)] + [{"mesh": 0}],
                               [0])
-        cases = [(["--timeout", "1", fifo], "gave up after 1 s (--timeout)"),
-                 ([crashing], "the reader crashed (signal 6)"),
+        # 2^12 instances of 10000 triangles: little to read, gigabytes once they are placed.
+        strip = [(i, k % 2, 0) for i in range(5001) for k in range(2)]
+        many = write_gltf(os.path.join(self.dir, "many.gltf"), [],
+                          [[(strip, [(i, i + 1, i + 2) for i in range(10000)], None)]],
+                          [{"children": [i + 1, i + 1]} for i in range(12)] + [{"mesh": 0}], [0])
+        cases = [(["--timeout", "1", fifo],
+                  'could not read "%s": gave up after 1 s (--timeout)' % fifo),
+                 ([crashing], 'could not read "%s": the reader crashed (signal 6)' % crashing),
                  (["--max-memory", "200M", doubling],
-                  "the reader needed more than 200 MiB of memory (--max-memory)")]
+                  'could not read "%s": the reader needed more than 200 MiB of memory '
+                  '(--max-memory)' % doubling),
+                 (["--max-memory", "1G", many],
+                  "GiB once its instances are placed, more than the 1.0 GiB allowed "
+                  "(--max-memory)")]
         for args, words in cases:
             start = time.monotonic()
             result = run(*args, os.path.join(self.out, "x.stl"))
-            self.assertFailsCleanly(result, 'could not read "%s": %s' % (args[-1], words), args)
+            self.assertFailsCleanly(result, words, args)
             self.assertLess(time.monotonic() - start, 20, args)
 
     def test_a_chain_of_nodes_100000_deep_is_read(self):
