@@ -30,8 +30,8 @@ namespace Mivo::Translate {
 
 namespace {
 
-// The reader's hand-back through the pipe: a model (where its structure lies in the memory
-// file) or an error message.
+// The reader's hand-back through the pipe: a model (where its structure lies in the shared
+// memory) or an error message.
 enum class Outcome : std::uint8_t { Model = 1, Error = 2 };
 
 // Parsers of nested formats recurse; a deep stack lets deep but sound files through. It takes
