@@ -20,7 +20,9 @@ namespace {
 // The longest file name the directory of `path` takes, in bytes.
 std::size_t LongestName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   const long longest = ::pathconf(dir.c_str(), _PC_NAME_MAX);
   return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
 }
@@ -51,7 +53,8 @@ UTF8String PartFilePath(const UTF8String& outputPath, const UTF16String& partNam
   name = CutToBoundary(name, room);
   for (;;) {
     const std::string answer = unique(name);
-    if (answer.size() <= room || name.empty()) return PartOutputPath(outputPath, UTF8String(answer));
+    if (answer.size() <= room || name.empty())
+      return PartOutputPath(outputPath, UTF8String(answer));
     // A repeated name grew by its counter: cut it by as much and ask again.
     name = CutToBoundary(name, name.size() - (answer.size() - room));
   }

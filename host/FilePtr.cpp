@@ -24,7 +24,9 @@ FilePtr::FilePtr(int fd, const char* mode) {
   if (fd >= 0) ::close(fd);
 }
 
-FilePtr::~FilePtr() { Close(); }
+FilePtr::~FilePtr() {
+  Close();
+}
 
 int FilePtr::Close() {
   if (!file_) return 0;

@@ -76,7 +76,8 @@ mode_t Umask() {
   // Read from the system: setting the mask to learn it would race with the host's threads.
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    if (line.compare(0, 6, "Umask:") == 0)
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   return 022;
 }
 

@@ -56,7 +56,8 @@ int Copy(int from, std::uint64_t size, int to, char* buffer, std::size_t bufferS
     at += n;
   }
   while (static_cast<std::uint64_t>(at) < size) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize, size - at));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize, size - at));
     const ssize_t n = RetryInterrupted([&] { return ::pread(from, buffer, want, at); });
     if (n < 0) return errno;
     if (n == 0) return EIO;  // the staged content is shorter than was written
@@ -72,12 +73,14 @@ int CopyOverLocked(int from, std::uint64_t size, int to, char* buffer, std::size
   if (RetryInterrupted([&] { return ::flock(to, LOCK_EX); }) != 0) return errno;
   const HeldSignals held;
   // A full disk then leaves the file as it was.
-  if (size > 0 &&
-      RetryInterrupted([&] { return ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); }) != 0 &&
+  if (size > 0 && RetryInterrupted([&] {
+                    return ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+                  }) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS)
     return errno;
   if (const int error = Copy(from, size, to, buffer, bufferSize)) return error;
-  if (RetryInterrupted([&] { return ::ftruncate(to, static_cast<off_t>(size)); }) != 0) return errno;
+  if (RetryInterrupted([&] { return ::ftruncate(to, static_cast<off_t>(size)); }) != 0)
+    return errno;
   return 0;
 }
 

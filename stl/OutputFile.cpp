@@ -136,7 +136,7 @@ void OutputFile::Commit() {
       break;
   }
   target_.createdThroughLink = false;  // it holds the new content now
-  Discard();  // the staged content, and a temporary name that a copy left
+  Discard();                           // the staged content, and a temporary name that a copy left
 }
 
 void OutputFile::PutInPlace() {

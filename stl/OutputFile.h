@@ -83,7 +83,7 @@ class OutputFile {
   std::string mode_;
   OutputTarget target_;
   Way way_ = Way::kReplace;
-  std::string tempName_;  // the temporary file's name beside the target, while it has one
+  std::string tempName_;           // the temporary file's name beside the target, while it has one
   std::unique_ptr<FilePtr> file_;  // the temporary file, the staged content or the target in place
   Descriptor copyTarget_;          // the target opened for writing, when the content is copied
   std::unique_ptr<char[]> buffer_;

@@ -42,7 +42,8 @@ int DescriptorNamedBy(const std::string& path) {
   for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
     if (path.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string digits = path.substr(prefix.size());
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
       return -1;
     return std::atoi(digits.c_str());
   }
@@ -132,9 +133,10 @@ int ResolveOutputTarget(const std::string& path, OutputTarget& target) {
     target.kind = OutputTarget::kOpenDescriptor;
     return 0;
   }
+  if (path.empty()) return ENOENT;
   std::string dir;
   Split(path, dir, target.name);
-  if (target.name.empty()) return EISDIR;
+  if (target.name.empty()) return EISDIR;  // "out/": a directory
   target.dir.Reset(OpenDirectory(AT_FDCWD, dir));
   if (!target.dir) return errno;
   if (::fstat(target.dir.Get(), &target.dirInfo) != 0) return errno;

@@ -18,12 +18,13 @@ struct OutputTarget {
     kOpenDescriptor,  // /dev/stdout, /dev/fd/N, /proc/self/fd/N: `file` is a copy of descriptor N
   };
   Kind kind = kNewFile;
-  Descriptor dir;   // the directory that holds the file (O_PATH)
+  Descriptor dir;  // the directory that holds the file (O_PATH)
   std::string name;
   Descriptor file;  // O_PATH, except for kOpenDescriptor
   struct stat dirInfo = {};
   struct stat info = {};  // of `file`
-  // The kernel made `file` (empty) where a link led to nothing: removed again should the write fail.
+  // The kernel made `file` (empty) where a link led to nothing: removed again should the write
+  // fail.
   bool createdThroughLink = false;
   // The errno that renaming over `file` is known to meet (EBUSY, EPERM), 0 when none is foreseen.
   int renameRefusal = 0;

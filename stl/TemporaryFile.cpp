@@ -44,7 +44,9 @@ bool Unsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-int CreateNamed(int dir, const std::string& name, std::string& tempName) {
+}  // namespace
+
+int CreateNamedTemporaryFile(int dir, const std::string& name, std::string& tempName) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string candidate;
     if (const int error = RandomName(name, candidate)) {
@@ -64,16 +66,14 @@ int CreateNamed(int dir, const std::string& name, std::string& tempName) {
   return -1;
 }
 
-}  // namespace
-
 int CreateTemporaryFile(int dir, const std::string& name, mode_t mode, std::string& tempName) {
   tempName.clear();
   if (CanNameUnnamedFiles()) {
-    const int fd = RetryInterrupted(
-        [&] { return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+    const int fd =
+        RetryInterrupted([&] { return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
     if (fd >= 0 || !Unsupported(errno)) return fd;
   }
-  return CreateNamed(dir, name, tempName);
+  return CreateNamedTemporaryFile(dir, name, tempName);
 }
 
 int LinkTemporaryFile(int fd, int dir, const std::string& name) {
@@ -94,8 +94,8 @@ int NameTemporaryFile(int fd, int dir, const std::string& name, std::string& tem
 }
 
 int CreateStagingFile() {
-  const Descriptor dir(RetryInterrupted(
-      [] { return ::open(P_tmpdir, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+  const Descriptor dir(
+      RetryInterrupted([] { return ::open(P_tmpdir, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
   if (!dir) return -1;
   std::string tempName;
   const int fd = CreateTemporaryFile(dir.Get(), "staging", 0600, tempName);

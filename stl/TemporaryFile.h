@@ -15,6 +15,9 @@ namespace Mivo {
 // as to any new file). Otherwise it gets a fresh random hidden name beside `name`, mode 0600.
 int CreateTemporaryFile(int dir, const std::string& name, mode_t mode, std::string& tempName);
 
+// The named way of CreateTemporaryFile, for file systems that make no unnamed files.
+int CreateNamedTemporaryFile(int dir, const std::string& name, std::string& tempName);
+
 // Gives the unnamed file `fd` the name `name` in `dir`; answers 0 or errno (EEXIST when the name
 // is taken).
 int LinkTemporaryFile(int fd, int dir, const std::string& name);

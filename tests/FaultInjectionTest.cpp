@@ -96,6 +96,8 @@ enum class Fault {
   kNone,  // the write must succeed
   kDeviceFull,
   kFileSizeLimit,
+  kNoDescriptors,  // RLIMIT_NOFILE reached
+  kBrokenPipe,     // /dev/stdout into a pipe whose reader is gone
   kMissingDirectory,
   kWriteProtected,
   kHostThrows,
@@ -119,6 +121,8 @@ constexpr rlim_t kSizeLimit = 10000;  // less than one buffer
 const FaultCase kFaults[] = {
     {"DeviceFull", Fault::kDeviceFull, 0, FileErrorWriteFailed, ENOSPC},
     {"FileSizeLimit", Fault::kFileSizeLimit, 0, FileErrorWriteFailed, EFBIG},
+    {"NoDescriptors", Fault::kNoDescriptors, 0, FileErrorOpenForWriteFailed, EMFILE},
+    {"BrokenPipe", Fault::kBrokenPipe, 0, FileErrorWriteFailed, EPIPE},
     {"MissingDirectory", Fault::kMissingDirectory, 0, FileErrorOpenForWriteFailed, ENOENT},
     {"WriteProtected", Fault::kWriteProtected, 0, FileErrorOpenForWriteFailed, EACCES, true},
     {"HostThrowsAtFirstVertex", Fault::kHostThrows, 0, FileErrorNone, 0},
@@ -191,6 +195,17 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
       return outcome;
     }
   }
+  if (c.fault == Fault::kBrokenPipe) {
+    // As the translator does, so that the error comes back instead of the signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], 1) != 1) {
+      outcome.kind = Outcome::kCannotArrange;
+      return outcome;
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
   STLConsumerOptions options;
   options.SetWantBinary(binary);
   STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
@@ -203,6 +218,21 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
     throw HostFault();
   });
   outcome.filesBefore = impl.filesWritten;
+  if (c.fault == Fault::kNoDescriptors) {
+    // Every descriptor in use: the writer can open nothing more. (The sanitizers' own checks
+    // need descriptors too, so their run cannot arrange this.)
+#ifdef __SANITIZE_ADDRESS__
+    outcome.kind = Outcome::kCannotArrange;
+    return outcome;
+#endif
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    if (lowestFree < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+      outcome.kind = Outcome::kCannotArrange;
+      return outcome;
+    }
+  }
   try {
     Export(impl, {&failing});
     outcome.kind = Outcome::kNoException;
@@ -257,6 +287,10 @@ TEST_P(FaultTest, CallerHearsOfItAndNothingOnDiskChanges) {
       break;
     case Fault::kMissingDirectory:
       path = dir / "missing/model.stl";
+      hasPrevious = false;
+      break;
+    case Fault::kBrokenPipe:
+      path = "/dev/stdout";
       hasPrevious = false;
       break;
     default:
@@ -344,8 +378,10 @@ TEST(ReadOnlyDirectoryTest, FileIsReplacedWholeOrNotAtAll) {
 // A file system that is really full: a tmpfs of 64 kB mounted over a fresh directory in a mount
 // namespace of the child's own, so that it goes with the child. The file there, in a directory
 // that takes new files or (for an unprivileged user) one that does not, must stay as it was
-// when the new content does not fit. Needs the right to mount.
-Outcome OnFullFileSystem(bool binary, bool readOnlyDirectory, const std::string& mountPoint) {
+// when the new content does not fit, or when the file system is mounted read-only after the
+// file was made. Needs the right to mount.
+Outcome OnSmallFileSystem(bool binary, bool readOnlyDirectory, bool readOnlyMount,
+                          const std::string& mountPoint) {
   Outcome outcome;
   outcome.kind = Outcome::kCannotArrange;
   if (::unshare(CLONE_NEWNS) != 0 ||
@@ -358,6 +394,9 @@ Outcome OnFullFileSystem(bool binary, bool readOnlyDirectory, const std::string&
     if (::mkdir(dir.c_str(), 0755) != 0) return outcome;
     WriteFile(path, kPrevious);
     if (readOnlyDirectory && ::geteuid() == 0 && ::chown(path.c_str(), kNobody, kNobody) != 0)
+      return outcome;
+    if (readOnlyMount &&
+        ::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return outcome;
     const FaultCase c{"FullFileSystem",     Fault::kNone, -1,
                       FileErrorWriteFailed, ENOSPC,       readOnlyDirectory};
@@ -372,28 +411,38 @@ Outcome OnFullFileSystem(bool binary, bool readOnlyDirectory, const std::string&
   return outcome;
 }
 
-void ExpectFullFileSystemKeepsTheFile(bool readOnlyDirectory) {
+void ExpectSmallFileSystemKeepsTheFile(bool readOnlyDirectory, bool readOnlyMount = false) {
   for (const bool binary : {true, false}) {
     SCOPED_TRACE(binary ? "binary" : "ASCII");
     TempDir dir;
-    const Outcome got =
-        InChild([&] { return OnFullFileSystem(binary, readOnlyDirectory, dir.Path()); });
+    const Outcome got = InChild(
+        [&] { return OnSmallFileSystem(binary, readOnlyDirectory, readOnlyMount, dir.Path()); });
     if (got.kind == Outcome::kCannotArrange)
       GTEST_SKIP() << "cannot mount a small file system here";
     const std::string path = dir / "dir/model.stl";
-    ExpectReported({"FullFileSystem", Fault::kNone, -1, FileErrorWriteFailed, ENOSPC}, got, path);
+    const FaultCase expected =
+        readOnlyMount
+            ? FaultCase{"ReadOnlyFileSystem", Fault::kNone, -1, FileErrorOpenForWriteFailed, EROFS}
+            : FaultCase{"FullFileSystem", Fault::kNone, -1, FileErrorWriteFailed, ENOSPC};
+    ExpectReported(expected, got, path);
     EXPECT_TRUE(got.previousIntact);
     EXPECT_STREQ(got.listing, "model.stl");
   }
 }
 
 TEST(FullFileSystemTest, FileStaysAsItWas) {
-  ExpectFullFileSystemKeepsTheFile(false);
+  ExpectSmallFileSystemKeepsTheFile(false);
 }
 
 // The copy over a read-only directory's file takes its room before overwriting anything.
 TEST(FullFileSystemTest, FileInAReadOnlyDirectoryStaysAsItWas) {
-  ExpectFullFileSystemKeepsTheFile(true);
+  ExpectSmallFileSystemKeepsTheFile(true);
+}
+
+// A file system mounted read-only refuses the file when it is opened, in either way of writing.
+TEST(ReadOnlyFileSystemTest, FileIsRefusedWhenOpened) {
+  ExpectSmallFileSystemKeepsTheFile(false, true);
+  ExpectSmallFileSystemKeepsTheFile(true, true);
 }
 
 // ---------------------------------------------------------------------------------------------

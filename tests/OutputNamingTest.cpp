@@ -45,10 +45,8 @@ TEST(OutputNamingTest, PartPathsInsertTheNameBeforeTheExtension) {
 
 TEST(OutputNamingTest, PartNamesCannotLeaveTheDirectoryOrCutThePath) {
   const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"Top/Left", u"Top_Left"},
-      {u"..\\..\\etc", u".._.._etc"},
-      {std::u16string(u"a\0b", 3), u"a_b"},
-      {u"tab\there\nnew\x7f", u"tab_here_new_"},
+      {u"Top/Left", u"Top_Left"},           {u"..\\..\\etc", u".._.._etc"},
+      {std::u16string(u"a\0b", 3), u"a_b"}, {u"tab\there\nnew\x7f", u"tab_here_new_"},
       {u"Grüße 部品", u"Grüße 部品"},
   };
   for (const auto& [name, safe] : cases)
@@ -63,7 +61,7 @@ TEST(OutputNamingTest, UniqueNamesNeverRepeatAndIgnoreCase) {
   };
   EXPECT_EQ(make("Bracket"), "Bracket");
   EXPECT_EQ(make("Bracket"), "Bracket_1");
-  EXPECT_EQ(make("bracket"), "bracket_2");  // would collide on a case-insensitive disk
+  EXPECT_EQ(make("bracket"), "bracket_2");      // would collide on a case-insensitive disk
   EXPECT_EQ(make("Bracket_1"), "Bracket_1_1");  // literally an earlier answer
   EXPECT_EQ(make("Bracket"), "Bracket_3");
   EXPECT_EQ(make("Bolt"), "Bolt");

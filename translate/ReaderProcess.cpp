@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <iomanip>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -22,6 +21,7 @@
 
 #include "hostmodel/Interruption.h"
 #include "translate/ModelTransfer.h"
+#include "translate/Report.h"
 #include "translate/SharedStorage.h"
 #include "translate/Signals.h"
 #include "translate/UniqueFd.h"
@@ -30,8 +30,8 @@ namespace Mivo::Translate {
 
 namespace {
 
-// The reader's hand-back through the pipe: a model (where its structure lies in the memory
-// file) or an error message.
+// The reader's hand-back through the pipe: a model (where its structure lies in the shared
+// memory) or an error message.
 enum class Outcome : std::uint8_t { Model = 1, Error = 2 };
 
 // Parsers of nested formats recurse; a deep stack lets deep but sound files through. It takes
@@ -129,16 +129,6 @@ std::uint64_t ResidentBytes(pid_t pid) {
   return got == 2 ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
-std::string Size(std::uint64_t bytes) {
-  std::ostringstream text;
-  const double mib = static_cast<double>(bytes) / (1 << 20);
-  if (mib >= 1024)
-    text << std::fixed << std::setprecision(1) << mib / 1024 << " GiB";
-  else
-    text << std::fixed << std::setprecision(0) << mib << " MiB";
-  return text.str();
-}
-
 // Watches the child until it ends; stops it when it runs over a limit or the host is
 // interrupted. Answers the child's wait status and what it wrote.
 class ChildWatch {
@@ -177,7 +167,7 @@ class ChildWatch {
       }
       if (limits_.memoryBytes && ResidentBytes(pid_) > limits_.memoryBytes) {
         Stop();
-        Fail("the reader needed more than " + Size(limits_.memoryBytes) +
+        Fail("the reader needed more than " + ByteSize(limits_.memoryBytes) +
              " of memory (--max-memory)");
       }
     }

@@ -73,6 +73,16 @@ std::string DeviationNote(double deviation, double tolerance) {
   return text.str();
 }
 
+std::string ByteSize(std::uint64_t bytes) {
+  std::ostringstream text;
+  const double mib = static_cast<double>(bytes) / (1 << 20);
+  if (mib >= 1024)
+    text << std::fixed << std::setprecision(1) << mib / 1024 << " GiB";
+  else
+    text << std::fixed << std::setprecision(0) << mib << " MiB";
+  return text.str();
+}
+
 void PrintError(std::ostream& out, const std::string& what) {
   out << "mivo-translate: error: " << OneLine(what) << "\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ std::string DeviationNote(double deviation, double tolerance);
 
 // The one line that a failed run prints.
 void PrintError(std::ostream& out, const std::string& what);
+
+// A size for people: "512 MiB", "17.4 GiB".
+std::string ByteSize(std::uint64_t bytes);
 
 // After a failure: the files that the run had written before, which stay.
 void PrintKeptFiles(std::ostream& out, const std::vector<std::string>& paths);

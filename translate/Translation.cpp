@@ -1,6 +1,5 @@
 #include "translate/Translation.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,21 +97,10 @@ PartFiles PartFilesOf(const std::string& output) {
 
 // Whether the directory holds a file of a per-part run that the caller may write over.
 bool HoldsWritablePartFile(const PartFiles& files) {
-  DIR* dir = ::opendir(files.directory.c_str());
-  if (!dir) return false;
-  bool found = false;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.size() > files.prefix.size() + files.suffix.size() &&
-        name.compare(0, files.prefix.size(), files.prefix) == 0 &&
-        name.compare(name.size() - files.suffix.size(), files.suffix.size(), files.suffix) == 0 &&
-        ::access((files.directory + "/" + name).c_str(), W_OK) == 0) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
+  const DirectorySnapshot snapshot(files.directory, files.prefix, files.suffix);
+  for (const std::string& name : snapshot.Names())
+    if (::access((files.directory + "/" + name).c_str(), W_OK) == 0) return true;
+  return false;
 }
 
 // Fails before a possibly long read when the output could not be written anyway, in the words
@@ -221,13 +209,6 @@ std::string NoTrianglesMessage(const Arguments& args, const FacetCounts& facets)
   return message;
 }
 
-std::string Size(std::uint64_t bytes) {
-  std::ostringstream text;
-  text.precision(3);
-  text << static_cast<double>(bytes) / (1 << 30) << " GiB";
-  return text.str();
-}
-
 }  // namespace
 
 void Translate(const Arguments& args, std::chrono::steady_clock::time_point start,
@@ -251,9 +232,9 @@ void Translate(const Arguments& args, std::chrono::steady_clock::time_point star
     AwaitStopSignalsOnAThread();
     const std::uint64_t needed = HostModelBytes(imported);
     if (limits.memoryBytes && needed > limits.memoryBytes)
-      throw std::runtime_error("\"" + args.input + "\" needs about " + Size(needed) +
+      throw std::runtime_error("\"" + args.input + "\" needs about " + ByteSize(needed) +
                                " once its instances are placed, more than the " +
-                               Size(limits.memoryBytes) + " allowed (--max-memory)");
+                               ByteSize(limits.memoryBytes) + " allowed (--max-memory)");
     const Transform fileToOutput = FileToOutput(args, imported, services, report);
     summary = BuildModel(imported, services, fileToOutput, args.input, model);
     NoteWhatWasLeftOut(args, imported.notes, summary.facets, report);

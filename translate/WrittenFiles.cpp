@@ -44,6 +44,12 @@ std::vector<std::string> DirectorySnapshot::ChangedFiles() const {
   return names;
 }
 
+std::vector<std::string> DirectorySnapshot::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : before_) names.push_back(entry.first);
+  return names;
+}
+
 StlFileFacts ReadStlFileFacts(const std::string& path, bool ascii) {
   StlFileFacts facts;
   facts.path = path;

@@ -16,6 +16,8 @@ class DirectorySnapshot {
   // Names of the files that are new or replaced since the snapshot, in name order (file times
   // are too coarse to tell the order they were written in).
   std::vector<std::string> ChangedFiles() const;
+  // Names of the files as the snapshot found them, in name order.
+  std::vector<std::string> Names() const;
 
  private:
   struct Stamp {

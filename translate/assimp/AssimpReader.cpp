@@ -41,6 +41,7 @@ class SceneConversion {
 
  private:
   static constexpr std::uint32_t kNotConverted = ~std::uint32_t{0};
+  static constexpr std::uint32_t kNothingToConvert = kNotConverted - 1;
 
   void AddNode(const aiNode& node, const Transform& toFile) {
     ImportedInstance instance{{}, toFile, {}, std::nullopt};
@@ -50,7 +51,11 @@ class SceneConversion {
       if (index >= scene_.mNumMeshes || !scene_.mMeshes[index])
         ThrowBadFormat(path_, "a node refers to a mesh that the file does not have");
       const aiMesh& mesh = *scene_.mMeshes[index];
-      if (PolygonCount(mesh) == 0) continue;
+      if (PolygonCount(mesh) == 0) {  // points or lines only: said in the summary
+        if (meshOf_[index] == kNotConverted) CountPointsAndLines(mesh, model_.notes);
+        meshOf_[index] = kNothingToConvert;
+        continue;
+      }
       if (!first) first = &mesh;
       instance.meshes.push_back(Converted(index));
     }

@@ -8,6 +8,14 @@ std::uint64_t PolygonCount(const aiMesh& mesh) {
   return count;
 }
 
+void CountPointsAndLines(const aiMesh& mesh, ImportNotes& notes) {
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+    const unsigned n = mesh.mFaces[f].mNumIndices;
+    if (n == 1) ++notes.points;
+    if (n == 2) ++notes.lines;
+  }
+}
+
 bool ConvertMesh(const aiMesh& mesh, const std::optional<Rgba>& color, ImportedModel& model,
                  ImportedMesh& out) {
   out.name = mesh.mName.C_Str();
@@ -18,14 +26,13 @@ bool ConvertMesh(const aiMesh& mesh, const std::optional<Rgba>& color, ImportedM
     *position++ = mesh.mVertices[v].y;
     *position++ = mesh.mVertices[v].z;
   }
+  CountPointsAndLines(mesh, model.notes);
   std::size_t polygons = 0, corners = 0;
   for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
     const unsigned n = mesh.mFaces[f].mNumIndices;
     if (n >= 3) {
       ++polygons;
       corners += n;
-    } else {
-      ++(n == 1 ? model.notes.points : model.notes.lines);
     }
   }
   std::uint32_t* count = model.Allocate(out.cornerCounts, polygons);

@@ -99,14 +99,24 @@ class DamagedFiles(ToolTest):
         doubling = write_gltf(os.path.join(self.dir, "doubling.gltf"), [], [[triangle]],
                               [{"children": [i + 1, i + 1]} for i in range(30)] + [{"mesh": 0}],
                               [0])
-        cases = [(["--timeout", "1", fifo], "gave up after 1 s (--timeout)"),
-                 ([crashing], "the reader crashed (signal 6)"),
+        # 2^12 instances of 10000 triangles: little to read, gigabytes once they are placed.
+        strip = [(i, k % 2, 0) for i in range(5001) for k in range(2)]
+        many = write_gltf(os.path.join(self.dir, "many.gltf"), [],
+                          [[(strip, [(i, i + 1, i + 2) for i in range(10000)], None)]],
+                          [{"children": [i + 1, i + 1]} for i in range(12)] + [{"mesh": 0}], [0])
+        cases = [(["--timeout", "1", fifo],
+                  'could not read "%s": gave up after 1 s (--timeout)' % fifo),
+                 ([crashing], 'could not read "%s": the reader crashed (signal 6)' % crashing),
                  (["--max-memory", "200M", doubling],
-                  "the reader needed more than 200 MiB of memory (--max-memory)")]
+                  'could not read "%s": the reader needed more than 200 MiB of memory '
+                  '(--max-memory)' % doubling),
+                 (["--max-memory", "1G", many],
+                  "GiB once its instances are placed, more than the 1.0 GiB allowed "
+                  "(--max-memory)")]
         for args, words in cases:
             start = time.monotonic()
             result = run(*args, os.path.join(self.out, "x.stl"))
-            self.assertFailsCleanly(result, 'could not read "%s": %s' % (args[-1], words), args)
+            self.assertFailsCleanly(result, words, args)
             self.assertLess(time.monotonic() - start, 20, args)
 
     def test_a_chain_of_nodes_100000_deep_is_read(self):
@@ -247,10 +257,19 @@ class PerPartFailure(ToolTest):
 
 
 class OtherUser:
-    """A user made for the test with useradd and removed after it."""
+    """A user made for the test with useradd and removed after it, who runs a copy of the tool
+    in a directory of the test's (the build tree may be closed to other users)."""
 
-    def __init__(self):
+    def __init__(self, directory):
         self.name = "mivo-t%d" % os.getpid()
+        build = os.path.dirname(os.path.dirname(fixtures.TOOL))
+        for folder in ("bin", "lib"):
+            os.mkdir(os.path.join(directory, folder))
+        self.tool = shutil.copy(fixtures.TOOL, os.path.join(directory, "bin"))
+        for library in os.listdir(os.path.join(build, "lib")):
+            if ".so" in library:
+                shutil.copy(os.path.join(build, "lib", library), os.path.join(directory, "lib"),
+                            follow_symlinks=False)
 
     def __enter__(self):
         subprocess.run(["useradd", "-M", "-U", "-s", "/usr/sbin/nologin", self.name], check=True,
@@ -264,7 +283,8 @@ class OtherUser:
         subprocess.run(["userdel", self.name], capture_output=True)
 
     def run(self, *args):
-        return run(*args, user=self.uid, group=self.gid, extra_groups=[])
+        return subprocess.run([self.tool, *args], capture_output=True, text=True, timeout=60,
+                              user=self.uid, group=self.gid, extra_groups=[])
 
 
 @unittest.skipUnless(os.geteuid() == 0, "needs root to make a second user with useradd")
@@ -273,7 +293,7 @@ class DirectoryThatTakesNoNewFiles(unittest.TestCase):
         top = tempfile.mkdtemp(prefix="mivo-dir-")
         os.chmod(top, 0o755)
         try:
-            with OtherUser() as user:
+            with OtherUser(top) as user:
                 source = write_ply(os.path.join(top, "m.ply"), *unit_cube())
                 fifo = os.path.join(top, "never.obj")  # reading it would wait for ever
                 os.mkfifo(fifo)

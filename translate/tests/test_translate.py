@@ -289,8 +289,10 @@ class CommandLine(ToolTest):
 
 class Summary(ToolTest):
     def test_what_was_left_out_is_said_on_standard_error(self):
+        # A wire object of its own, and a line and a point among the facets of another.
         lines = write(os.path.join(self.dir, "wire.obj"),
-                      "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nl 1 4\nl 2 4\np 4\n")
+                      "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\no Wire\nl 1 4\n"
+                      "o Face\nf 1 2 3\nl 2 4\np 4\n")
         inf = float("inf")
         infinite = write_gltf(os.path.join(self.dir, "inf.gltf"), [], [[(
             [(0, 0, 0), (1, 0, 0), (0, 1, 0), (inf, 0, 0)], [(0, 1, 2), (0, 1, 3), (3, 1, 2)],
