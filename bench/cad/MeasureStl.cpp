@@ -1,13 +1,16 @@
 // Measures binary STL files against the exact B-rep they were made from, the same way for every
-// tool: how far their facets lie from the nearest face at most (sampled at each facet's corners,
-// side midpoints and centroid, on up to kSampled facets spread over the files), and how many of
-// their edges are open (used by one facet) or shared by more than two, corners matched by their
-// float32 positions, each file on its own. Prints one line of JSON.
+// tool: how far their facets lie from the nearest face at most (at each facet's corners, side
+// midpoints and centroid, on every facet), and how many of their edges are open (used by one
+// facet) or shared by more than two, corners matched by their float32 positions, each file on
+// its own. Prints one line of JSON.
 //   measure-stl MODEL FILE.stl...
 
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <BRep_Tool.hxx>
+#include <ShapeAnalysis_Surface.hxx>
 #include <Bnd_Box.hxx>
 #include <OSD_Parallel.hxx>
 #include <TopExp.hxx>
@@ -25,6 +28,8 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +38,6 @@
 
 namespace {
 
-constexpr std::size_t kSampled = 10000;
 
 using Facet = std::array<std::array<float, 3>, 3>;
 
@@ -76,6 +80,13 @@ EdgeCounts CountEdges(const std::vector<Facet>& facets) {
   return counts;
 }
 
+// The faces' surfaces and boundaries, made once for each thread that asks.
+struct FaceTools {
+  Handle(ShapeAnalysis_Surface) surface;
+  std::unique_ptr<BRepTopAdaptor_FClass2d> inside;
+  std::optional<gp_Pnt2d> last;  // the foot found last: points come in neighbours
+};
+
 class Distances {
  public:
   explicit Distances(const TopoDS_Shape& shape) {
@@ -90,24 +101,50 @@ class Distances {
     margin_ = all.IsVoid() ? 1.0 : 0.02 * std::sqrt(all.SquareExtent());
   }
 
-  // To the nearest face: among those whose box, widened, holds the point; wider if none does.
+  // To the nearest face: among those whose box, widened, holds the point (wider if none does),
+  // by the point's foot on the face's surface where that lies inside the face, else exactly.
   double To(const gp_Pnt& p) const {
-    const TopoDS_Vertex vertex = BRepBuilderAPI_MakeVertex(p).Vertex();
+    thread_local std::map<const Distances*, std::vector<FaceTools>> perThread;
+    std::vector<FaceTools>& tools = perThread[this];
+    if (tools.empty()) tools.resize(faces_.Extent());
     for (double margin = margin_;; margin *= 10) {
-      double nearest = std::numeric_limits<double>::infinity();
+      // The distance to each candidate's surface is no more than that to the face: nearest
+      // surfaces first, and the exact distance only while it could still be the nearest.
+      std::vector<std::pair<double, int>> candidates;
       for (int f = 1; f <= faces_.Extent(); ++f) {
         Bnd_Box box = boxes_[f - 1];
         box.Enlarge(margin);
-        if (box.IsOut(p)) continue;
-        BRepExtrema_DistShapeShape distance(vertex, faces_(f));
-        if (distance.IsDone()) nearest = std::min(nearest, distance.Value());
+        if (!box.IsOut(p)) candidates.emplace_back(ToSurface(p, f, tools[f - 1]), f);
       }
-      if (nearest < margin) return nearest;
-      if (margin > 1e9) return nearest;
+      std::sort(candidates.begin(), candidates.end());
+      double nearest = std::numeric_limits<double>::infinity();
+      for (const auto& [bound, f] : candidates) {
+        if (bound >= nearest) break;
+        nearest = std::min(nearest, ToFace(p, f, tools[f - 1], bound));
+      }
+      if (nearest < margin || margin > 1e9) return nearest;
     }
   }
 
  private:
+  double ToSurface(const gp_Pnt& p, int f, FaceTools& tools) const {
+    const TopoDS_Face& face = TopoDS::Face(faces_(f));
+    if (tools.surface.IsNull()) {
+      tools.surface = new ShapeAnalysis_Surface(BRep_Tool::Surface(face));
+      tools.inside = std::make_unique<BRepTopAdaptor_FClass2d>(face, 1e-7);
+    }
+    tools.last = tools.last ? tools.surface->NextValueOfUV(*tools.last, p, 1e-9)
+                            : tools.surface->ValueOfUV(p, 1e-9);
+    return tools.surface->Value(*tools.last).Distance(p);
+  }
+
+  // The foot found by ToSurface, when it lies inside the face; else the face's own extrema.
+  double ToFace(const gp_Pnt& p, int f, const FaceTools& tools, double toSurface) const {
+    if (tools.inside->Perform(*tools.last) == TopAbs_IN) return toSurface;
+    BRepExtrema_DistShapeShape distance(BRepBuilderAPI_MakeVertex(p).Vertex(), faces_(f));
+    return distance.IsDone() ? distance.Value() : std::numeric_limits<double>::infinity();
+  }
+
   TopTools_IndexedMapOfShape faces_;
   std::vector<Bnd_Box> boxes_;
   double margin_ = 1.0;
@@ -131,11 +168,9 @@ int main(int argc, char** argv) {
       edges.shared += counts.shared;
       all.insert(all.end(), facets.begin(), facets.end());
     }
-    const std::size_t stride = std::max<std::size_t>(1, (all.size() + kSampled - 1) / kSampled);
-    const std::size_t sampled = (all.size() + stride - 1) / stride;
-    std::vector<double> deviation(sampled, 0.0);
-    OSD_Parallel::For(0, static_cast<int>(sampled), [&](int s) {
-      const Facet& facet = all[static_cast<std::size_t>(s) * stride];
+    std::vector<double> deviation(all.size(), 0.0);
+    OSD_Parallel::For(0, static_cast<int>(all.size()), [&](int s) {
+      const Facet& facet = all[static_cast<std::size_t>(s)];
       gp_XYZ c[3];
       for (int i = 0; i < 3; ++i) c[i] = gp_XYZ(facet[i][0], facet[i][1], facet[i][2]);
       const gp_XYZ points[7] = {c[0], c[1], c[2], (c[0] + c[1]) / 2, (c[1] + c[2]) / 2,
@@ -143,9 +178,9 @@ int main(int argc, char** argv) {
       for (const gp_XYZ& p : points) deviation[s] = std::max(deviation[s], distances.To(p));
     });
     const double largest = deviation.empty() ? 0.0 : *std::max_element(deviation.begin(), deviation.end());
-    std::printf("{\"facets\": %zu, \"sampled\": %zu, \"deviation\": %.6g, \"open_edges\": %llu, "
+    std::printf("{\"facets\": %zu, \"deviation\": %.6g, \"open_edges\": %llu, "
                 "\"shared_edges\": %llu}\n",
-                all.size(), sampled, largest, static_cast<unsigned long long>(edges.open),
+                all.size(), largest, static_cast<unsigned long long>(edges.open),
                 static_cast<unsigned long long>(edges.shared));
   } catch (const std::exception& error) {
     std::cerr << "measure-stl: " << error.what() << "\n";
