@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -84,7 +85,7 @@ EdgeCounts CountEdges(const std::vector<Facet>& facets) {
 struct FaceTools {
   Handle(ShapeAnalysis_Surface) surface;
   std::unique_ptr<BRepTopAdaptor_FClass2d> inside;
-  std::optional<gp_Pnt2d> last;  // the foot found last: points come in neighbours
+  std::optional<gp_Pnt2d> last;  // the foot found last
 };
 
 class Distances {
@@ -133,8 +134,7 @@ class Distances {
       tools.surface = new ShapeAnalysis_Surface(BRep_Tool::Surface(face));
       tools.inside = std::make_unique<BRepTopAdaptor_FClass2d>(face, 1e-7);
     }
-    tools.last = tools.last ? tools.surface->NextValueOfUV(*tools.last, p, 1e-9)
-                            : tools.surface->ValueOfUV(p, 1e-9);
+    tools.last = tools.surface->ValueOfUV(p, 1e-9);
     return tools.surface->Value(*tools.last).Distance(p);
   }
 
@@ -177,7 +177,13 @@ int main(int argc, char** argv) {
                                 (c[2] + c[0]) / 2, (c[0] + c[1] + c[2]) / 3};
       for (const gp_XYZ& p : points) deviation[s] = std::max(deviation[s], distances.To(p));
     });
-    const double largest = deviation.empty() ? 0.0 : *std::max_element(deviation.begin(), deviation.end());
+    const auto worst = std::max_element(deviation.begin(), deviation.end());
+    const double largest = deviation.empty() ? 0.0 : *worst;
+    if (std::getenv("MEASURE_WORST") && !deviation.empty()) {
+      const Facet& f = all[static_cast<std::size_t>(worst - deviation.begin())];
+      for (const auto& c : f) std::fprintf(stderr, "(%g %g %g) ", c[0], c[1], c[2]);
+      std::fprintf(stderr, "\n");
+    }
     std::printf("{\"facets\": %zu, \"deviation\": %.6g, \"open_edges\": %llu, "
                 "\"shared_edges\": %llu}\n",
                 all.size(), largest, static_cast<unsigned long long>(edges.open),
