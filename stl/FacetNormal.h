@@ -49,17 +49,19 @@ constexpr std::uint64_t kLowBits = (std::uint64_t(1) << 29) - 1;
 // too small against the sum to matter. NaN and infinities fail the test.
 constexpr double kLeastSquares = 0x1p-900;
 constexpr double kMostSquares = 0x1p+1000;
-constexpr double kLeastComponent = 0x1p-125;
+// The bits of 2^-125: below it, a component's float would not be a normal one.
+constexpr std::uint64_t kLeastComponentBits = std::uint64_t(1023 - 125) << 52;
+constexpr std::uint64_t kSignBit = std::uint64_t(1) << 63;
 
-// q rounds to float as every value within kMargin ulps of it does.
+// The finite q rounds to float as every value within kMargin ulps of it does. A zero passes: its
+// low bits are far from a midpoint's, and the host's component is a zero of the same sign, or
+// one so far below the smallest float that it rounds to one.
 inline bool RoundsClear(double q) {
-  // A zero is a zero component, or one so far below the smallest float that the host's is as
-  // well; either way both are zeros of the component's sign.
-  if (q == 0.0) return true;
-  if (!(std::fabs(q) >= kLeastComponent)) return false;
   std::uint64_t bits;
   std::memcpy(&bits, &q, sizeof bits);
-  return (bits & kLowBits) - (kMidpoint - kMargin) > 2 * kMargin;
+  const std::uint64_t magnitude = bits & ~kSignBit;
+  return magnitude - 1 >= kLeastComponentBits - 1 &&
+         (bits & kLowBits) - (kMidpoint - kMargin) > 2 * kMargin;
 }
 
 }  // namespace FastNormal

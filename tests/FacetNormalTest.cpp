@@ -35,9 +35,23 @@ void ExpectAsTheHost(const std::vector<Vector>& crosses) {
 TEST(FacetNormalTest, FastNormalsAreTheHostsFloats) {
   const double inf = std::numeric_limits<double>::infinity();
   const Vector awkward[] = {
-      {0, 0, 0},     {0, 0, 1e-320},  {1e-200, 1e-200, 0}, {1e200, -1e200, 1},   {3, 4, 0},
-      {1, 1, 1},     {-0.0, 0, -5},   {inf, 0, 0},         {std::nan(""), 1, 1}, {1e-160, 0, 0},
-      {1e160, 1, 0}, {0.1, 0.2, 0.3},
+      {0, 0, 0},
+      {0, 0, 1e-320},
+      {1e-200, 1e-200, 0},
+      {1e200, -1e200, 1},
+      {3, 4, 0},
+      {1, 1, 1},
+      {-0.0, 0, -5},
+      {inf, 0, 0},
+      {std::nan(""), 1, 1},
+      {1e-160, 0, 0},
+      {1e160, 1, 0},
+      {0.1, 0.2, 0.3},
+      // Components whose floats are the smallest normal ones, or below them.
+      {1, 0x1p-125, 0},
+      {1, -0x1p-125, 0},
+      {1, 0x1.fffffffffffffp-126, 0},
+      {1, 1e-40, -1e-45},
   };
   std::vector<Vector> crosses(std::begin(awkward), std::end(awkward));
 
@@ -58,6 +72,9 @@ TEST(FacetNormalTest, FastNormalsAreTheHostsFloats) {
     const double midpoint = f + (std::nextafter(f, 2.0f) - f) / 2.0;
     const double scale = std::ldexp(1.0 + std::fabs(unit(random)), exponent(random));
     crosses.emplace_back(midpoint * scale, std::sqrt(1 - midpoint * midpoint) * scale, 0);
+    // The same below the normal floats, whose midpoints lie higher up in the double's bits.
+    const double tiny = std::ldexp(std::floor(std::ldexp(std::fabs(unit(random)), 23)) + 0.5, -149);
+    crosses.emplace_back(std::sqrt(1 - tiny * tiny) * scale, tiny * scale, 0);
   }
   ExpectAsTheHost(crosses);
 }
