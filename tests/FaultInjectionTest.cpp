@@ -33,6 +33,7 @@
 #include "hostmodel/Containers.h"
 #include "hostmodel/PolygonMesh.h"
 #include "stl/OutputFile.h"
+#include "support/ForwardingMesh.h"
 #include "support/TestFiles.h"
 
 namespace Mivo::Test {
@@ -71,30 +72,17 @@ long TempFileBytes(const std::string& path) {
 
 // A host mesh that forwards to an in-memory one, except that the VertexPosition call after
 // `allowed` calls runs `fault` instead (which throws, or changes the world under the writer).
-class FailingMesh final : public IPolygonMesh {
+class FailingMesh final : public ForwardingMesh {
  public:
   FailingMesh(const PolygonMesh& inner, long allowed, std::function<void()> fault)
-      : inner_(inner), allowed_(allowed), fault_(std::move(fault)) {}
+      : ForwardingMesh(inner), allowed_(allowed), fault_(std::move(fault)) {}
 
-  UTF8String ObjectId() const override { return inner_.ObjectId(); }
-  std::uint32_t PolygonCount() const override { return inner_.PolygonCount(); }
-  void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
-    inner_.GetPolygon(i, polygon);
-  }
   Vector VertexPosition(std::uint32_t index) const override {
     if (allowed_-- == 0) fault_();
     return inner_.VertexPosition(index);
   }
-  int IsClockwise() const override { return inner_.IsClockwise(); }
-  IdSet RenderStyleIds() const override { return inner_.RenderStyleIds(); }
-  void PolygonRenderStyleIds(IdSetSet& sets) const override { inner_.PolygonRenderStyleIds(sets); }
-  IsValueSpecifiedEnum PolygonRenderStyleIndex(std::uint32_t i,
-                                               std::uint32_t& index) const override {
-    return inner_.PolygonRenderStyleIndex(i, index);
-  }
 
  private:
-  const PolygonMesh& inner_;
   mutable long allowed_;
   std::function<void()> fault_;
 };
