@@ -453,7 +453,8 @@ void ChildProgramInheritsNothing(World& w, bool readOnlyDirectory) {
   ASSERT_NE(seen.find("total"), std::string::npos) << seen;
   EXPECT_EQ(seen.find(w.base), std::string::npos) << seen;
   EXPECT_EQ(seen.find("(deleted)"), std::string::npos) << seen;
-  EXPECT_EQ(seen.find("/tmp/"), std::string::npos) << seen;
+  // The staging file of a copy is unnamed in /tmp, which the system shows as "/tmp/#inode".
+  EXPECT_EQ(seen.find("/tmp/#"), std::string::npos) << seen;
 }
 
 // ---------------------------------------------------------------------------------------------
