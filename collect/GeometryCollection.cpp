@@ -53,8 +53,7 @@ STLConsumerImpl::Result STLConsumerImpl::Consume(IPart* part) {
   UTF8String path(outputPath);
   if (options->FileSaveMode() == STLConsumerOptions::FilePerPart) {
     // The name is taken even if the part yields no file, so names do not depend on content.
-    const UTF16String unique = uniqueNames->MakeUniqueName(FileNameSafePartName(part->Name()));
-    path = PartOutputPath(path, UTF8String(unique));
+    path = PartFilePath(path, part->Name(), *uniqueNames);
   }
   WriteSelected(path);
   geometry->selectedMeshes.clear();

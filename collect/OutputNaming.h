@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Strings.h"
+#include "host/UniqueName.h"
 
 namespace Mivo {
 
@@ -11,5 +12,12 @@ UTF16String FileNameSafePartName(const UTF16String& name);
 // The output path of a part's own file: "_" and the part's unique name go in front of the first
 // ".stl" (any case) of the path's last component, or at the end when it has none.
 UTF8String PartOutputPath(const UTF8String& outputPath, const UTF8String& uniquePartName);
+
+// The output path of a part's own file, its name made safe and unique by `names`. A name that
+// would make the file's name longer than its directory allows is cut short on a character
+// boundary, the "_" joint and the extension kept; each answer is still one that `names` never
+// gave before, so two parts never share a file.
+UTF8String PartFilePath(const UTF8String& outputPath, const UTF16String& partName,
+                        UniqueName& names);
 
 }  // namespace Mivo

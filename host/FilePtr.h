@@ -7,11 +7,15 @@
 
 namespace Mivo {
 
-// Owns a C stream opened from a UTF-8 path and an fopen mode; closes it when destroyed.
-// Close() closes it earlier and tells whether everything buffered reached the file.
+// Owns a C stream opened from a UTF-8 path and an fopen mode, or made from a descriptor it then
+// owns; closes it when destroyed. Streams are close-on-exec: a program that the host starts does
+// not inherit them. Close() closes earlier and tells whether everything buffered reached the file.
 class MIVO_API FilePtr {
  public:
   FilePtr(const UTF8String& path, const char* mode);
+  // Takes over `fd` (closed here also when no stream can be made of it); `mode` must suit how it
+  // was opened and does not truncate or reposition it.
+  FilePtr(int fd, const char* mode);
   ~FilePtr();
   FilePtr(const FilePtr&) = delete;
   FilePtr& operator=(const FilePtr&) = delete;
@@ -23,7 +27,7 @@ class MIVO_API FilePtr {
   int Close();
 
  private:
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
   int openError_ = 0;
 };
 

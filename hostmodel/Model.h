@@ -7,6 +7,7 @@
 
 #include "host/IConsumer.h"
 #include "hostmodel/Containers.h"
+#include "hostmodel/Interruption.h"
 #include "hostmodel/PolygonMesh.h"
 
 namespace Mivo::HostModel {
@@ -24,9 +25,13 @@ class Model {
     return added;
   }
 
-  // Hands every object to the consumer, in order, without starting or ending a run.
+  // Hands every object to the consumer, in order, without starting or ending a run. Throws
+  // Interrupted before the next object once an interruption was requested.
   void StreamTo(IConsumer& consumer) const {
-    for (const auto& deliver : deliveries_) deliver(consumer);
+    for (const auto& deliver : deliveries_) {
+      ThrowIfInterrupted();
+      deliver(consumer);
+    }
   }
   // A whole run: BeginProcess, every object, EndProcess (also when a Consume call throws).
   void Translate(IConsumer& consumer) const;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/ModelObjects.h"
+#include "hostmodel/Interruption.h"
 
 namespace Mivo::HostModel {
 
@@ -57,6 +58,7 @@ class PolygonMesh final : public IPolygonMesh {
   UTF8String ObjectId() const override { return id_; }
   std::uint32_t PolygonCount() const override { return polygonCount_; }
   void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
+    ThrowIfInterrupted();
     if (i < polygonCount_ && polygons_[i].Present()) polygon = &polygons_[i];
   }
   Vector VertexPosition(std::uint32_t index) const override {

@@ -9,6 +9,8 @@
 #include "host/Enums.h"
 #include "host/FilePtr.h"
 #include "host/Strings.h"
+#include "stl/Descriptor.h"
+#include "stl/OutputTarget.h"
 
 namespace Mivo {
 
@@ -26,14 +28,16 @@ struct BufferFinisher {
 // or 0 for none), reported by the consumer.
 [[noreturn]] void ThrowFileException(const UTF8String& path, FileErrorCodeEnum code, int errnum);
 
-// One STL file being written. A regular file is written to a new temporary file beside it and
-// renamed over the path by Commit(), so the path holds either the complete new file or what
-// stood there before; a symbolic link stays a link and its target is replaced; a device or pipe
-// is written in place. In a directory that takes no new files, an existing writable file gets
-// the content staged elsewhere and copied over it by Commit(). Output is batched in a fixed
-// buffer of the object's own. Every failure throws FileException naming the path (code 6 when the
-// file cannot be opened, 7 when it cannot be written); destroying the object without Commit()
-// removes the temporary file. Everything runs on the caller's thread.
+// One STL file being written. A regular file is written to a new temporary file beside it
+// (unnamed where the file system allows) and put in its place by Commit(), so the path holds
+// either the complete new file or what stood there before. Links are followed by the kernel, and
+// the file they lead to is replaced; a device, a pipe or an open descriptor (/dev/stdout) is
+// written in place. A file that cannot be replaced but may be written (in a directory that takes
+// no new files, a bound mount) gets the content staged elsewhere and copied over it by Commit().
+// Output is batched in a fixed buffer of the object's own. Every failure throws FileException
+// naming the path (code 6 when the file cannot be opened, 7 when it cannot be written);
+// destroying the object without Commit() leaves the path as it was. Everything runs on the
+// caller's thread.
 class OutputFile {
  public:
   // A quarter of a megabyte: large enough that the system calls cost little beside the copy.
@@ -65,24 +69,23 @@ class OutputFile {
   void Commit();
 
  private:
-  struct CloseStream {
-    void operator()(std::FILE* stream) const { std::fclose(stream); }
-  };
+  enum class Way { kReplace, kCopy, kInPlace };
 
-  void OpenInPlace();
-  void KeepOwnerAndPermissions(unsigned uid, unsigned gid, unsigned mode);
-  void Drain();  // finishes and writes what is buffered
-  void CopyStagedOverTarget();
-  void Discard();  // closes what is open and removes the temporary file
+  void StartReplacement();
+  void Adopt(int fd);  // the descriptor written through the buffer
+  void Drain();        // finishes and writes what is buffered
+  void PutInPlace();
+  void CopyOverTarget(int from);
+  void Discard();  // closes what is open and removes what the write made
   [[noreturn]] void Fail(FileErrorCodeEnum code, int errnum);
 
   UTF8String path_;  // what the caller asked for, as reported in exceptions
   std::string mode_;
-  std::string target_;  // where the file goes: the path, or what a symbolic link there names
-  std::string temp_;    // the temporary file beside the target, empty when there is none
-  std::unique_ptr<FilePtr> file_;  // the temporary file, or the target written in place
-  std::unique_ptr<std::FILE, CloseStream> staging_;  // unnamed; removed by the system on close
-  std::FILE* stream_ = nullptr;                      // where the buffer goes: file_ or staging_
+  OutputTarget target_;
+  Way way_ = Way::kReplace;
+  std::string tempName_;           // the temporary file's name beside the target, while it has one
+  std::unique_ptr<FilePtr> file_;  // the temporary file, the staged content or the target in place
+  Descriptor copyTarget_;          // the target opened for writing, when the content is copied
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   BufferFinisher finisher_;

@@ -33,7 +33,7 @@
 #include "hostmodel/Containers.h"
 #include "hostmodel/PolygonMesh.h"
 #include "stl/OutputFile.h"
-#include "support/ForwardingMesh.h"
+#include "support/Sheets.h"
 #include "support/TestFiles.h"
 
 namespace Mivo::Test {
@@ -50,56 +50,21 @@ struct HostFault : std::runtime_error {
   HostFault() : std::runtime_error("host object failed") {}
 };
 
-// n separate triangles along x: enough of them fill the writer's buffer more than once.
-void AddSheet(PolygonMesh& mesh, int n) {
-  for (int i = 0; i < n; ++i) {
-    const auto a = mesh.AddVertex(i, 0, 0), b = mesh.AddVertex(i + 1, 0, 0),
-               c = mesh.AddVertex(i, 1, 0.5);
-    mesh.AddPolygon({a, b, c});
-  }
-}
-
-// The size of the file beside `path` that is not `path`: the writer's temporary file; -1 if none.
+// The size of the file that this process writes beside `path`: the writer's temporary file,
+// named or not; -1 if none.
 long TempFileBytes(const std::string& path) {
-  const std::string dir = path.substr(0, path.rfind('/'));
-  const std::string name = path.substr(path.rfind('/') + 1);
-  for (const std::string& entry : ListDir(dir)) {
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
+  for (const std::string& entry : ListDir("/proc/self/fd")) {
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + entry).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string file(target, static_cast<std::size_t>(n));
     struct stat info;
-    if (entry != name && ::stat((dir + "/" + entry).c_str(), &info) == 0) return info.st_size;
+    if (file != path && file.compare(0, dir.size(), dir) == 0 &&
+        ::fstat(std::atoi(entry.c_str()), &info) == 0 && S_ISREG(info.st_mode))
+      return info.st_size;
   }
   return -1;
-}
-
-// A host mesh that forwards to an in-memory one, except that the VertexPosition call after
-// `allowed` calls runs `fault` instead (which throws, or changes the world under the writer).
-class FailingMesh final : public ForwardingMesh {
- public:
-  FailingMesh(const PolygonMesh& inner, long allowed, std::function<void()> fault)
-      : ForwardingMesh(inner), allowed_(allowed), fault_(std::move(fault)) {}
-
-  Vector VertexPosition(std::uint32_t index) const override {
-    if (allowed_-- == 0) fault_();
-    return inner_.VertexPosition(index);
-  }
-
- private:
-  mutable long allowed_;
-  std::function<void()> fault_;
-};
-
-// One run as a host streams it: the meshes, then a part that lists them.
-void Export(STLConsumerImpl& impl, const std::vector<IPolygonMesh*>& meshes) {
-  Part part(UTF8String("part"), UTF16String(u"Part"));
-  for (IPolygonMesh* mesh : meshes) part.AddChild(mesh->ObjectId());
-  impl.BeginProcess();
-  try {
-    for (IPolygonMesh* mesh : meshes) impl.Consume(mesh);
-    impl.Consume(&part);
-  } catch (...) {
-    impl.EndProcess();
-    throw;
-  }
-  impl.EndProcess();
 }
 
 // Whether the file at path still holds kPrevious; says how much it holds if not.
@@ -107,18 +72,6 @@ void Export(STLConsumerImpl& impl, const std::vector<IPolygonMesh*>& meshes) {
   const std::string now = ReadFile(path);
   if (now == kPrevious) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << path << " now holds " << now.size() << " other bytes";
-}
-
-// The file the consumer writes for a sheet of n triangles at a path nobody else uses.
-std::string Reference(bool binary, int n) {
-  TempDir dir;
-  STLConsumerOptions options;
-  options.SetWantBinary(binary);
-  STLConsumerImpl impl(UTF16String(UTF8String(dir / "reference.stl")), &options);
-  PolygonMesh mesh(UTF8String("mesh"));
-  AddSheet(mesh, n);
-  Export(impl, {&mesh});
-  return ReadFile(dir / "reference.stl");
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -143,6 +96,8 @@ enum class Fault {
   kNone,  // the write must succeed
   kDeviceFull,
   kFileSizeLimit,
+  kNoDescriptors,  // RLIMIT_NOFILE reached
+  kBrokenPipe,     // /dev/stdout into a pipe whose reader is gone
   kMissingDirectory,
   kWriteProtected,
   kHostThrows,
@@ -159,13 +114,15 @@ struct FaultCase {
 
 // Three output buffers of binary records (five times that as ASCII): beyond one buffer.
 constexpr int kSheetFacets = static_cast<int>(3 * OutputFile::kBufferSize / 50);
-// Three positions per facet: a fault after two thirds of the facets strikes past the first drain.
-constexpr long kCallsPastADrain = 3L * (2 * kSheetFacets / 3);
+// A fault after two thirds of the facets strikes past the first drain.
+constexpr long kCallsPastADrain = kPositionsPerFacet * (2 * kSheetFacets / 3);
 constexpr rlim_t kSizeLimit = 10000;  // less than one buffer
 
 const FaultCase kFaults[] = {
     {"DeviceFull", Fault::kDeviceFull, 0, FileErrorWriteFailed, ENOSPC},
     {"FileSizeLimit", Fault::kFileSizeLimit, 0, FileErrorWriteFailed, EFBIG},
+    {"NoDescriptors", Fault::kNoDescriptors, 0, FileErrorOpenForWriteFailed, EMFILE},
+    {"BrokenPipe", Fault::kBrokenPipe, 0, FileErrorWriteFailed, EPIPE},
     {"MissingDirectory", Fault::kMissingDirectory, 0, FileErrorOpenForWriteFailed, ENOENT},
     {"WriteProtected", Fault::kWriteProtected, 0, FileErrorOpenForWriteFailed, EACCES, true},
     {"HostThrowsAtFirstVertex", Fault::kHostThrows, 0, FileErrorNone, 0},
@@ -238,6 +195,17 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
       return outcome;
     }
   }
+  if (c.fault == Fault::kBrokenPipe) {
+    // As the translator does, so that the error comes back instead of the signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], 1) != 1) {
+      outcome.kind = Outcome::kCannotArrange;
+      return outcome;
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
   STLConsumerOptions options;
   options.SetWantBinary(binary);
   STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
@@ -250,6 +218,21 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
     throw HostFault();
   });
   outcome.filesBefore = impl.filesWritten;
+  if (c.fault == Fault::kNoDescriptors) {
+    // Every descriptor in use: the writer can open nothing more. (The sanitizers' own checks
+    // need descriptors too, so their run cannot arrange this.)
+#ifdef __SANITIZE_ADDRESS__
+    outcome.kind = Outcome::kCannotArrange;
+    return outcome;
+#endif
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    if (lowestFree < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+      outcome.kind = Outcome::kCannotArrange;
+      return outcome;
+    }
+  }
   try {
     Export(impl, {&failing});
     outcome.kind = Outcome::kNoException;
@@ -304,6 +287,10 @@ TEST_P(FaultTest, CallerHearsOfItAndNothingOnDiskChanges) {
       break;
     case Fault::kMissingDirectory:
       path = dir / "missing/model.stl";
+      hasPrevious = false;
+      break;
+    case Fault::kBrokenPipe:
+      path = "/dev/stdout";
       hasPrevious = false;
       break;
     default:
@@ -391,8 +378,10 @@ TEST(ReadOnlyDirectoryTest, FileIsReplacedWholeOrNotAtAll) {
 // A file system that is really full: a tmpfs of 64 kB mounted over a fresh directory in a mount
 // namespace of the child's own, so that it goes with the child. The file there, in a directory
 // that takes new files or (for an unprivileged user) one that does not, must stay as it was
-// when the new content does not fit. Needs the right to mount.
-Outcome OnFullFileSystem(bool binary, bool readOnlyDirectory, const std::string& mountPoint) {
+// when the new content does not fit, or when the file system is mounted read-only after the
+// file was made. Needs the right to mount.
+Outcome OnSmallFileSystem(bool binary, bool readOnlyDirectory, bool readOnlyMount,
+                          const std::string& mountPoint) {
   Outcome outcome;
   outcome.kind = Outcome::kCannotArrange;
   if (::unshare(CLONE_NEWNS) != 0 ||
@@ -405,6 +394,9 @@ Outcome OnFullFileSystem(bool binary, bool readOnlyDirectory, const std::string&
     if (::mkdir(dir.c_str(), 0755) != 0) return outcome;
     WriteFile(path, kPrevious);
     if (readOnlyDirectory && ::geteuid() == 0 && ::chown(path.c_str(), kNobody, kNobody) != 0)
+      return outcome;
+    if (readOnlyMount &&
+        ::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return outcome;
     const FaultCase c{"FullFileSystem",     Fault::kNone, -1,
                       FileErrorWriteFailed, ENOSPC,       readOnlyDirectory};
@@ -419,28 +411,38 @@ Outcome OnFullFileSystem(bool binary, bool readOnlyDirectory, const std::string&
   return outcome;
 }
 
-void ExpectFullFileSystemKeepsTheFile(bool readOnlyDirectory) {
+void ExpectSmallFileSystemKeepsTheFile(bool readOnlyDirectory, bool readOnlyMount = false) {
   for (const bool binary : {true, false}) {
     SCOPED_TRACE(binary ? "binary" : "ASCII");
     TempDir dir;
-    const Outcome got =
-        InChild([&] { return OnFullFileSystem(binary, readOnlyDirectory, dir.Path()); });
+    const Outcome got = InChild(
+        [&] { return OnSmallFileSystem(binary, readOnlyDirectory, readOnlyMount, dir.Path()); });
     if (got.kind == Outcome::kCannotArrange)
       GTEST_SKIP() << "cannot mount a small file system here";
     const std::string path = dir / "dir/model.stl";
-    ExpectReported({"FullFileSystem", Fault::kNone, -1, FileErrorWriteFailed, ENOSPC}, got, path);
+    const FaultCase expected =
+        readOnlyMount
+            ? FaultCase{"ReadOnlyFileSystem", Fault::kNone, -1, FileErrorOpenForWriteFailed, EROFS}
+            : FaultCase{"FullFileSystem", Fault::kNone, -1, FileErrorWriteFailed, ENOSPC};
+    ExpectReported(expected, got, path);
     EXPECT_TRUE(got.previousIntact);
     EXPECT_STREQ(got.listing, "model.stl");
   }
 }
 
 TEST(FullFileSystemTest, FileStaysAsItWas) {
-  ExpectFullFileSystemKeepsTheFile(false);
+  ExpectSmallFileSystemKeepsTheFile(false);
 }
 
 // The copy over a read-only directory's file takes its room before overwriting anything.
 TEST(FullFileSystemTest, FileInAReadOnlyDirectoryStaysAsItWas) {
-  ExpectFullFileSystemKeepsTheFile(true);
+  ExpectSmallFileSystemKeepsTheFile(true);
+}
+
+// A file system mounted read-only refuses the file when it is opened, in either way of writing.
+TEST(ReadOnlyFileSystemTest, FileIsRefusedWhenOpened) {
+  ExpectSmallFileSystemKeepsTheFile(false, true);
+  ExpectSmallFileSystemKeepsTheFile(true, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -72,6 +72,7 @@ TEST_P(WriterThreadsTest, NoThreadIsStartedWhileWriting) {
   consumer.Consume(&model.Part());
   consumer.EndProcess();
 
+  // Three positions a facet, each asked once.
   EXPECT_EQ(mesh.samples, static_cast<int>(3 * kFacets / ThreadCountingMesh::kEvery));
   EXPECT_EQ(mesh.most, before);
   EXPECT_EQ(ThreadCount(), before);

@@ -1,22 +1,30 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "host/Enums.h"
+#include "translate/ImportedModel.h"
 
 namespace Mivo::Translate {
 
 // What the user asked for on the command line.
 struct Arguments {
   std::string input;
-  std::string output;
+  std::string output;  // "-": standard output
   bool ascii = false;
   bool noColor = false;
   bool perPart = false;
   bool noTessellation = false;
-  std::optional<UnitTypeEnum> units;
+  std::optional<UnitTypeEnum> units;       // the unit written
+  std::optional<UnitTypeEnum> modelUnits;  // the model's unit, whatever the file says
+  std::optional<SignedAxis> up;            // the up axis written
+  std::optional<SignedAxis> modelUp;       // the model's up axis, whatever the file says
+  bool check = false;
+  double timeoutSeconds = 600.0;
+  std::optional<std::uint64_t> maxMemory;  // bytes; default: three quarters of the machine's
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -36,5 +44,8 @@ const char* UsageText();
 
 // The unit's option spelling, e.g. "mm".
 const char* UnitName(UnitTypeEnum unit);
+
+// The axis's option spelling, e.g. "y" or "-z".
+std::string AxisName(const SignedAxis& axis);
 
 }  // namespace Mivo::Translate

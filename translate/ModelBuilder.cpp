@@ -3,125 +3,127 @@
 #include <utility>
 #include <vector>
 
+#include "hostmodel/Interruption.h"
 #include "translate/Errors.h"
-#include "translate/PartNames.h"
-#include "translate/RenderStyles.h"
+#include "translate/Paths.h"
 
 namespace Mivo::Translate {
 
 namespace {
 
-// A node that holds polygons, with the transform from its coordinates to the output's.
-struct GeometryNode {
-  const aiNode* node;
-  Transform toOutput;
-  std::vector<StyledMesh> meshes;  // those with polygons, in the node's order
-};
-
 class Builder {
  public:
-  Builder(const aiScene& scene, const ModelingServiceSettings& services, double unitFactor,
-          const std::string& inputPath, HostModel::Model& model)
-      : scene_(scene),
+  Builder(const ImportedModel& imported, const ModelingServiceSettings& services,
+          const Transform& fileToOutput, const std::string& inputPath, HostModel::Model& model)
+      : imported_(imported),
         services_(services),
         inputPath_(inputPath),
         model_(model),
-        styles_(scene, model),
+        palette_(model),
         flushTransforms_(services.FlushTransformSettings() &&
                          services.FlushTransformSettings()->FlushLeafGeometryTransform()),
-        scale_(Transform::Scale(unitFactor)) {}
+        fileToOutput_(fileToOutput) {}
 
   ModelSummary Build() {
-    Collect();
     const Mivo::FlattenSettings* flatten = services_.FlattenSettings();
     const bool mergeMeshes = flatten && flatten->FlattenGeometryContainer();
     // Unflattened assemblies would add assembly and instance objects above these parts, which
     // an STL consumer has no use for.
     const bool onePart = flatten && flatten->FlattenAssembly() &&
                          flatten->AssemblyFlatten() == FlattenSettings::IntoOnePart;
-    std::vector<UTF8String> allGeometry;
-    for (const GeometryNode& node : nodes_) {
-      const UTF8String id = AddGeometry(node, mergeMeshes);
-      if (onePart) {
-        allGeometry.push_back(id);
-      } else {
-        AddPart(PartName(*node.node, *node.meshes.front().mesh, BaseName(inputPath_)), {id},
-                *node.meshes.front().style);
+    std::vector<std::vector<PartMesh>> meshes;
+    for (const ImportedInstance& instance : imported_.instances)
+      meshes.push_back(MeshesOf(instance));
+    if (onePart) {
+      std::vector<std::size_t> all(imported_.instances.size());
+      for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+      AddPart(BaseName(inputPath_), all, meshes, mergeMeshes);
+    } else {
+      for (std::size_t i = 0; i < imported_.instances.size(); ++i) {
+        const std::string& name = imported_.instances[i].name;
+        AddPart(name.empty() ? BaseName(inputPath_) : name, {i}, meshes, mergeMeshes);
       }
     }
-    if (onePart && !nodes_.empty())
-      AddPart(BaseName(inputPath_), allGeometry, *nodes_.front().meshes.front().style);
     HostModel::File& file = model_.Add<HostModel::File>(UTF8String("file"));
     for (const UTF8String& part : parts_) file.AddChild(part);
-    return summary_;
+    return std::move(summary_);
   }
 
  private:
-  // Depth first, parents before children, without recursion: hierarchies may be deep.
-  void Collect() {
-    std::vector<std::pair<const aiNode*, Transform>> pending{{scene_.mRootNode, Transform()}};
-    while (!pending.empty()) {
-      const auto [node, parentToModel] = pending.back();
-      pending.pop_back();
-      const Transform toModel = parentToModel * Transform::FromAssimp(node->mTransformation);
-      AddNode(*node, toModel);
-      for (unsigned i = node->mNumChildren; i-- > 0;)
-        if (node->mChildren[i]) pending.emplace_back(node->mChildren[i], toModel);
+  std::vector<PartMesh> MeshesOf(const ImportedInstance& instance) {
+    const std::uint32_t instanceColor = palette_.IndexOf(instance.color);
+    std::vector<PartMesh> meshes;
+    for (const std::uint32_t index : instance.meshes) {
+      if (index >= imported_.meshes.size())
+        ThrowBadFormat(inputPath_, "a part refers to a mesh that the model does not have");
+      const ImportedMesh& mesh = imported_.meshes[index];
+      if (mesh.PolygonCount() == 0) continue;
+      const std::uint32_t own = palette_.IndexOf(mesh.color);
+      meshes.push_back({&mesh, own == Palette::kNone ? instanceColor : own});
     }
+    return meshes;
   }
 
-  void AddNode(const aiNode& node, const Transform& toModel) {
-    GeometryNode geometry{&node, scale_ * (flushTransforms_ ? toModel : Transform()), {}};
-    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-      const unsigned index = node.mMeshes[i];
-      if (index >= scene_.mNumMeshes || !scene_.mMeshes[index])
-        ThrowBadFormat(inputPath_, "a node refers to a mesh that the file does not have");
-      const aiMesh* mesh = scene_.mMeshes[index];
-      if (PolygonCount(*mesh) > 0)
-        geometry.meshes.push_back({mesh, &styles_.ForMaterial(mesh->mMaterialIndex)});
+  // A part of the given instances, coloured as one; nothing for instances without polygons.
+  void AddPart(const std::string& name, const std::vector<std::size_t>& instances,
+               const std::vector<std::vector<PartMesh>>& meshes, bool mergeMeshes) {
+    std::vector<PartMesh> all;
+    for (const std::size_t i : instances) all.insert(all.end(), meshes[i].begin(), meshes[i].end());
+    if (all.empty()) return;
+    const PartColors colors(palette_, all);
+    std::vector<UTF8String> children;
+    for (const std::size_t i : instances) {
+      if (meshes[i].empty()) continue;
+      HostModel::ThrowIfInterrupted();
+      const ImportedInstance& instance = imported_.instances[i];
+      const Transform toOutput = fileToOutput_ * (flushTransforms_ ? instance.toFile : Transform());
+      summary_.instances.push_back({instance.name.empty() ? name : instance.name, {}});
+      children.push_back(AddGeometry(meshes[i], colors, toOutput, mergeMeshes));
     }
-    if (!geometry.meshes.empty()) nodes_.push_back(std::move(geometry));
-  }
-
-  // Every instance is a mesh of its own, so each carries its own transform. A node's meshes
-  // become one mesh, or a geometric set of them when containers are kept. Answers the id that
-  // the part lists.
-  UTF8String AddGeometry(const GeometryNode& node, bool mergeMeshes) {
-    if (mergeMeshes || node.meshes.size() == 1) return AddMesh(node.meshes, node.toOutput);
-    const UTF8String id("set-" + std::to_string(setCount_++));
-    std::vector<UTF8String> members;
-    for (const StyledMesh& mesh : node.meshes) members.push_back(AddMesh({mesh}, node.toOutput));
-    HostModel::GeometricSet& set = model_.Add<HostModel::GeometricSet>(id);
-    for (const UTF8String& member : members) set.AddChild(member);
-    if (*node.meshes.front().style) set.SetRenderStyleIds(IdSet{**node.meshes.front().style});
-    return id;
-  }
-
-  UTF8String AddMesh(const std::vector<StyledMesh>& meshes, const Transform& toOutput) {
-    const UTF8String id("mesh-" + std::to_string(meshCount_++));
-    HostModel::PolygonMesh& mesh = model_.Add<HostModel::PolygonMesh>(id);
-    if (!FillMesh(mesh, meshes, toOutput, summary_.polygons))
-      ThrowBadFormat(inputPath_, "a face refers to a vertex that its mesh does not have");
-    return id;
-  }
-
-  void AddPart(const std::string& name, const std::vector<UTF8String>& children,
-               const std::optional<UTF8String>& style) {
     const UTF8String id("part-" + std::to_string(parts_.size()));
     HostModel::Part& part = model_.Add<HostModel::Part>(id, UTF16String(UTF8String(name)));
     for (const UTF8String& child : children) part.AddChild(child);
-    if (style) part.SetRenderStyleIds(IdSet{*style});
+    // A part without colour names a style without one, so that its file does not carry the
+    // header colour of the part written before it.
+    part.SetRenderStyleIds(IdSet{colors.Majority() == Palette::kNone
+                                     ? palette_.NoColorStyleId()
+                                     : palette_.StyleId(colors.Majority())});
     parts_.push_back(id);
   }
 
-  const aiScene& scene_;
+  // Every instance is a mesh of its own, so each carries its own transform. An instance's
+  // meshes become one mesh, or a geometric set of them when containers are kept. Answers the id
+  // that the part lists.
+  UTF8String AddGeometry(const std::vector<PartMesh>& meshes, const PartColors& colors,
+                         const Transform& toOutput, bool mergeMeshes) {
+    if (mergeMeshes || meshes.size() == 1) return AddMesh(meshes, colors, toOutput);
+    const UTF8String id("set-" + std::to_string(setCount_++));
+    std::vector<UTF8String> members;
+    for (const PartMesh& mesh : meshes) members.push_back(AddMesh({mesh}, colors, toOutput));
+    HostModel::GeometricSet& set = model_.Add<HostModel::GeometricSet>(id);
+    for (const UTF8String& member : members) set.AddChild(member);
+    if (colors.Majority() != Palette::kNone)
+      set.SetRenderStyleIds(IdSet{palette_.StyleId(colors.Majority())});
+    return id;
+  }
+
+  UTF8String AddMesh(const std::vector<PartMesh>& meshes, const PartColors& colors,
+                     const Transform& toOutput) {
+    const UTF8String id("mesh-" + std::to_string(meshCount_++));
+    HostModel::PolygonMesh& mesh = model_.Add<HostModel::PolygonMesh>(id);
+    if (!FillMesh(mesh, meshes, colors, palette_, toOutput, summary_.facets))
+      ThrowBadFormat(inputPath_, "a mesh's polygons refer to vertices that it does not have");
+    summary_.instances.back().meshes.push_back(&mesh);
+    return id;
+  }
+
+  const ImportedModel& imported_;
   const ModelingServiceSettings& services_;
   const std::string& inputPath_;
   HostModel::Model& model_;
-  RenderStyles styles_;
+  Palette palette_;
   const bool flushTransforms_;
-  const Transform scale_;
-  std::vector<GeometryNode> nodes_;
+  const Transform fileToOutput_;
   std::vector<UTF8String> parts_;
   std::size_t meshCount_ = 0, setCount_ = 0;
   ModelSummary summary_;
@@ -129,9 +131,23 @@ class Builder {
 
 }  // namespace
 
-ModelSummary BuildModel(const aiScene& scene, const ModelingServiceSettings& services,
-                        double unitFactor, const std::string& inputPath, HostModel::Model& model) {
-  return Builder(scene, services, unitFactor, inputPath, model).Build();
+ModelSummary BuildModel(const ImportedModel& imported, const ModelingServiceSettings& services,
+                        const Transform& fileToOutput, const std::string& inputPath,
+                        HostModel::Model& model) {
+  return Builder(imported, services, fileToOutput, inputPath, model).Build();
+}
+
+std::uint64_t HostModelBytes(const ImportedModel& imported) {
+  // Per vertex three doubles; per polygon its record, its style slot and its corners.
+  std::uint64_t bytes = 0;
+  for (const ImportedInstance& instance : imported.instances)
+    for (const std::uint32_t index : instance.meshes)
+      if (index < imported.meshes.size()) {
+        const ImportedMesh& mesh = imported.meshes[index];
+        bytes += 24 * std::uint64_t{mesh.VertexCount()} + 28 * std::uint64_t{mesh.PolygonCount()} +
+                 4 * std::uint64_t{mesh.corners.size()};
+      }
+  return bytes;
 }
 
 }  // namespace Mivo::Translate

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iomanip>
+#include <sstream>
 
 namespace Mivo::Translate {
 
@@ -11,14 +12,42 @@ const char* Plural(std::uint64_t n, const char* one, const char* many) {
   return n == 1 ? one : many;
 }
 
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+void PrintCheck(std::ostream& out, const PartCheck& check, const std::string& volumeUnit) {
+  out << "check " << OneLine(check.name) << ": " << check.facets
+      << Plural(check.facets, " facet", " facets");
+  if (check.Closed()) {
+    out << ", closed";
+  } else {
+    out << ", not closed";
+    if (check.openEdges)
+      out << ", " << check.openEdges << Plural(check.openEdges, " open edge", " open edges");
+    if (check.crowdedEdges)
+      out << ", " << check.crowdedEdges << Plural(check.crowdedEdges, " edge", " edges")
+          << " shared by more than two facets";
+  }
+  if (check.degenerate)
+    out << ", " << check.degenerate
+        << Plural(check.degenerate, " degenerate facet", " degenerate facets");
+  std::ostringstream volume;
+  volume << std::setprecision(6) << check.volume;
+  out << ", volume " << volume.str() << " " << volumeUnit;
+  if (!check.Closed()) out << " (not enclosed: a rough figure)";
+  out << "\n";
+}
+
 }  // namespace
 
-void PrintReport(std::ostream& out, const std::string& unitNote,
-                 const std::vector<StlFileFacts>& files, double seconds) {
-  if (!unitNote.empty()) out << "units: " << unitNote << "\n";
+void PrintReport(std::ostream& out, const RunReport& report) {
+  for (const std::string& note : report.notes) out << OneLine(note) << "\n";
   std::uint64_t facets = 0, bytes = 0;
   bool allKnown = true;
-  for (const StlFileFacts& file : files) {
+  for (const StlFileFacts& file : report.files) {
     allKnown = allKnown && file.known;
     out << "wrote " << file.path;
     if (file.known)
@@ -28,17 +57,34 @@ void PrintReport(std::ostream& out, const std::string& unitNote,
     facets += file.facets;
     bytes += file.bytes;
   }
-  out << "total: " << files.size() << Plural(files.size(), " file", " files");
+  for (const PartCheck& check : report.checks) PrintCheck(out, check, report.volumeUnit);
+  out << "total: " << report.files.size() << Plural(report.files.size(), " file", " files");
   if (allKnown)
     out << ", " << facets << Plural(facets, " facet, ", " facets, ") << bytes << " bytes";
-  out << " in " << std::fixed << std::setprecision(3) << seconds << " s\n";
+  out << " in " << std::fixed << std::setprecision(3) << report.seconds << " s\n";
+  out.unsetf(std::ios::floatfield);
+}
+
+std::string ByteSize(std::uint64_t bytes) {
+  std::ostringstream text;
+  const double mib = static_cast<double>(bytes) / (1 << 20);
+  if (mib >= 1024)
+    text << std::fixed << std::setprecision(1) << mib / 1024 << " GiB";
+  else
+    text << std::fixed << std::setprecision(0) << mib << " MiB";
+  return text.str();
 }
 
 void PrintError(std::ostream& out, const std::string& what) {
-  std::string line = what;
-  for (char& c : line)
-    if (c == '\n' || c == '\r') c = ' ';
-  out << "mivo-translate: error: " << line << "\n";
+  out << "mivo-translate: error: " << OneLine(what) << "\n";
+}
+
+void PrintKeptFiles(std::ostream& out, const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  out << "mivo-translate: kept " << paths.size() << Plural(paths.size(), " file", " files")
+      << " written before the failure:";
+  for (const std::string& path : paths) out << " \"" << OneLine(path) << "\"";
+  out << "\n";
 }
 
 }  // namespace Mivo::Translate

@@ -1,19 +1,12 @@
 #pragma once
 
-#include <assimp/matrix4x4.h>
-#include <assimp/vector3.h>
-
 namespace Mivo::Translate {
 
 // An affine transform in double precision, so that deep node hierarchies add no float error.
-// Rows of a 3x4 matrix; points are column vectors, as in assimp.
+// Rows of a 3x4 matrix; points are column vectors.
 struct Transform {
   double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
 
-  static Transform FromAssimp(const aiMatrix4x4& a) {
-    return Transform{
-        {{a.a1, a.a2, a.a3, a.a4}, {a.b1, a.b2, a.b3, a.b4}, {a.c1, a.c2, a.c3, a.c4}}};
-  }
   static Transform Scale(double factor) {
     return Transform{{{factor, 0, 0, 0}, {0, factor, 0, 0}, {0, 0, factor, 0}}};
   }
@@ -28,8 +21,8 @@ struct Transform {
     return r;
   }
 
-  void Apply(const aiVector3D& p, double out[3]) const {
-    for (int i = 0; i < 3; ++i) out[i] = m[i][0] * p.x + m[i][1] * p.y + m[i][2] * p.z + m[i][3];
+  void Apply(const double p[3], double out[3]) const {
+    for (int i = 0; i < 3; ++i) out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3];
   }
 
   // Negative for a mirroring transform, which turns the winding of every polygon around.

@@ -6,20 +6,29 @@
 #include <cerrno>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include "consumer/STLConsumer.h"
 #include "hostmodel/Model.h"
+#include "translate/Axes.h"
 #include "translate/Errors.h"
 #include "translate/ModelBuilder.h"
+#include "translate/ModelReader.h"
+#include "translate/PartCheck.h"
+#include "translate/Paths.h"
+#include "translate/ReaderProcess.h"
 #include "translate/Report.h"
-#include "translate/SceneReader.h"
-#include "translate/SceneUnits.h"
+#include "translate/Signals.h"
+#include "translate/Units.h"
 #include "translate/WrittenFiles.h"
 
 namespace Mivo::Translate {
 
 namespace {
+
+// Where the plug-in writes standard output in place.
+constexpr char kStandardOutput[] = "/dev/stdout";
 
 void SetOptions(const Arguments& args, STLConsumerOptions& options) {
   options.SetWantBinary(!args.ascii);
@@ -36,17 +45,42 @@ void SetOptions(const Arguments& args, STLConsumerOptions& options) {
   }
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// The files of a per-part run are named like the output with "_<part>" before its first
+// ".stl": these are the directory, and the name's beginning and end around the part.
+struct PartFiles {
+  std::string directory, prefix, suffix;
+};
+
+PartFiles PartFilesOf(const std::string& output) {
+  const std::size_t slash = output.find_last_of('/');
+  const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+  std::size_t at = name.size();
+  for (std::size_t i = 0; i + 4 <= name.size(); ++i)
+    if (name[i] == '.' && (name[i + 1] | 0x20) == 's' && (name[i + 2] | 0x20) == 't' &&
+        (name[i + 3] | 0x20) == 'l') {
+      at = i;
+      break;
+    }
+  return {DirectoryOf(output), name.substr(0, at) + "_", name.substr(at)};
+}
+
+// Whether the directory holds a file of a per-part run that the caller may write over.
+bool HoldsWritablePartFile(const PartFiles& files) {
+  const DirectorySnapshot snapshot(files.directory, files.prefix, files.suffix);
+  for (const std::string& name : snapshot.Names())
+    if (::access((files.directory + "/" + name).c_str(), W_OK) == 0) return true;
+  return false;
 }
 
 // Fails before a possibly long read when the output could not be written anyway, in the words
-// the plug-in would use.
-void CheckOutputDirectory(const std::string& output) {
-  const std::string directory = DirectoryOf(output);
+// the plug-in would use. The plug-in writes devices and pipes in place, and writes over a
+// writable file in a directory that takes no new files.
+void CheckOutputDirectory(const Arguments& args) {
+  if (args.output == "-") return;
   struct stat info;
+  if (::stat(args.output.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    return;
+  const std::string directory = DirectoryOf(args.output);
   int error = 0;
   if (::stat(directory.c_str(), &info) != 0) {
     error = errno;
@@ -54,54 +88,152 @@ void CheckOutputDirectory(const std::string& output) {
     error = ENOTDIR;
   } else if (::access(directory.c_str(), W_OK | X_OK) != 0) {
     error = errno;
+    const bool overExisting = args.perPart ? HoldsWritablePartFile(PartFilesOf(args.output))
+                                           : ::access(args.output.c_str(), W_OK) == 0;
+    if (error == EACCES && ::access(directory.c_str(), X_OK) == 0 && overExisting) error = 0;
   }
-  if (error) ThrowFileError(output, FileErrorOpenForWriteFailed, error);
+  if (error) ThrowFileError(args.output, FileErrorOpenForWriteFailed, error);
 }
 
-std::string NoTrianglesMessage(const Arguments& args, const PolygonCounts& polygons) {
+// Refuses, before reading, to write over the input: the same file under any name, through
+// links, or standard output opened on it.
+void RefuseWritingOverInput(const Arguments& args) {
+  struct stat input, output;
+  if (::stat(args.input.c_str(), &input) != 0 || !S_ISREG(input.st_mode)) return;
+  const bool exists = args.output == "-" ? ::fstat(STDOUT_FILENO, &output) == 0
+                                         : ::stat(args.output.c_str(), &output) == 0;
+  if (exists && output.st_dev == input.st_dev && output.st_ino == input.st_ino)
+    throw std::runtime_error("\"" + (args.output == "-" ? "standard output" : args.output) +
+                             "\" is the input file \"" + args.input +
+                             "\": refusing to write over it");
+}
+
+// From the file's coordinates to the output's: its unit scaled, its up axis turned as asked.
+Transform FileToOutput(const Arguments& args, const ImportedModel& imported,
+                       const ModelingServiceSettings& services, RunReport& report) {
+  const std::optional<double> modelUnit =
+      args.modelUnits ? std::optional<double>(MetresPer(*args.modelUnits)) : imported.unitInMetres;
+  const UnitScale units = UnitScaleFor(modelUnit, args.modelUnits.has_value(), services);
+  if (!units.description.empty()) report.notes.push_back("units: " + units.description);
+  const std::string unitName = args.units  ? UnitName(*args.units)
+                               : modelUnit ? UnitNameOf(*modelUnit)
+                                           : "";
+  report.volumeUnit = unitName.empty() ? "model units^3" : unitName + "^3";
+
+  Transform rotation;
+  if (args.up) {
+    const std::optional<SignedAxis> from = args.modelUp ? args.modelUp : imported.up;
+    if (!from) {
+      report.notes.push_back(
+          "axes: the model states no up axis; written as it is (--model-up "
+          "says which way it is up)");
+    } else {
+      rotation = UpRotation(*from, *args.up);
+      report.notes.push_back("axes: model " + AxisName(*from) + " up" +
+                             (args.modelUp ? " (--model-up)" : "") + ", written " +
+                             AxisName(*args.up) + " up");
+    }
+  }
+  return Transform::Scale(units.factor) * rotation;
+}
+
+template <class T>
+std::string Count(T n, const char* one, const char* many) {
+  std::ostringstream text;
+  text << n << " " << (n == 1 ? one : many);
+  return text.str();
+}
+
+void NoteWhatWasLeftOut(const Arguments& args, const ImportNotes& notes, const FacetCounts& facets,
+                        RunReport& report) {
+  if (notes.cutShort)
+    report.notes.push_back("warning: \"" + args.input +
+                           "\" seems cut short: what it holds up to the cut was converted");
+  for (const std::string& warning : notes.warnings) report.notes.push_back("warning: " + warning);
+  if (facets.larger)
+    report.notes.push_back("left out: " + Count(facets.larger, "polygon", "polygons") +
+                           " of more than three corners, which STL does not hold" +
+                           (args.noTessellation ? " (--no-tessellation keeps them whole)" : ""));
+  if (notes.lines || notes.points) {
+    std::string what = notes.lines ? Count(notes.lines, "line", "lines") : "";
+    if (notes.points)
+      what += (what.empty() ? "" : " and ") + Count(notes.points, "point", "points");
+    report.notes.push_back("left out: " + what + ": STL holds only facets");
+  }
+  if (facets.nonFinite)
+    report.notes.push_back("left out: " + Count(facets.nonFinite, "facet", "facets") +
+                           " with a corner at an infinite or undefined position");
+}
+
+std::string NoTrianglesMessage(const Arguments& args, const FacetCounts& facets) {
   std::string message = "\"" + args.input + "\" has no triangles to write";
-  if (polygons.larger > 0 && args.noTessellation)
+  if (facets.larger > 0 && args.noTessellation)
     message += " (its polygons have more than three corners and --no-tessellation keeps them so)";
   return message;
 }
 
 }  // namespace
 
-void Translate(const Arguments& args, std::chrono::steady_clock::time_point start) {
+void Translate(const Arguments& args, std::chrono::steady_clock::time_point start,
+               std::vector<std::string>& kept) {
   STLConsumerOptions options;
   SetOptions(args, options);
-  CheckOutputDirectory(args.output);
-  STLConsumer consumer(UTF16String(UTF8String(args.output)), &options);
+  RefuseWritingOverInput(args);
+  CheckOutputDirectory(args);
+  const std::string output = args.output == "-" ? kStandardOutput : args.output;
+  STLConsumer consumer(UTF16String(UTF8String(output)), &options);
   const ModelingServiceSettings& services = *consumer.CustomizedServices();
+  const ReaderLimits limits{args.timeoutSeconds, args.maxMemory.value_or(DefaultMemoryLimit())};
 
   HostModel::Model model;
-  UnitScale units;
+  RunReport report;
+  ModelSummary summary;
   {
-    Assimp::Importer importer;  // freed before writing: the model holds its own copy
-    const aiScene& scene = ReadScene(importer, args.input, services);
-    units = UnitScaleFor(scene, services);
-    const ModelSummary summary = BuildModel(scene, services, units.factor, args.input, model);
-    if (summary.polygons.triangles == 0)
-      throw std::runtime_error(NoTrianglesMessage(args, summary.polygons));
+    // Freed before writing: the host model holds its own copy.
+    ReadOptions read;
+    read.triangulate = services.WantVornTessellation();
+    const ImportedModel imported =
+        ReadInChildProcess(ReaderFor(args.input), args.input, read, limits);
+    AwaitStopSignalsOnAThread();
+    const std::uint64_t needed = HostModelBytes(imported);
+    if (limits.memoryBytes && needed > limits.memoryBytes)
+      throw std::runtime_error("\"" + args.input + "\" needs about " + ByteSize(needed) +
+                               " once its instances are placed, more than the " +
+                               ByteSize(limits.memoryBytes) + " allowed (--max-memory)");
+    const Transform fileToOutput = FileToOutput(args, imported, services, report);
+    summary = BuildModel(imported, services, fileToOutput, args.input, model);
+    NoteWhatWasLeftOut(args, imported.notes, summary.facets, report);
+    if (summary.facets.triangles == 0)
+      throw std::runtime_error(NoTrianglesMessage(args, summary.facets));
   }
 
+  const PartFiles partFiles = PartFilesOf(args.output);
   std::optional<DirectorySnapshot> before;
-  if (args.perPart) before.emplace(DirectoryOf(args.output));
-  model.Translate(consumer);
+  if (args.perPart) before.emplace(partFiles.directory, partFiles.prefix, partFiles.suffix);
+  const std::string prefix =
+      args.output.find('/') == std::string::npos ? "" : partFiles.directory + "/";
+  try {
+    model.Translate(consumer);
+  } catch (...) {
+    if (before)
+      for (const std::string& name : before->ChangedFiles()) kept.push_back(prefix + name);
+    throw;
+  }
   if (args.quiet) return;
 
-  std::vector<StlFileFacts> files;
   if (before) {
-    const std::size_t slash = args.output.find_last_of('/');
-    const std::string prefix = slash == std::string::npos ? "" : args.output.substr(0, slash + 1);
     for (const std::string& name : before->ChangedFiles())
-      files.push_back(ReadStlFileFacts(prefix + name, args.ascii));
+      report.files.push_back(ReadStlFileFacts(prefix + name, args.ascii));
+  } else if (args.output == "-") {
+    report.files.push_back(StlFileFacts{"standard output", false, 0, 0});
   } else {
-    files.push_back(ReadStlFileFacts(args.output, args.ascii));
+    report.files.push_back(ReadStlFileFacts(args.output, args.ascii));
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  PrintReport(std::cout, units.description, files, seconds);
+  if (args.check)
+    for (const BuiltInstance& instance : summary.instances)
+      report.checks.push_back(CheckPart(instance, args.ascii));
+  report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  PrintReport(std::cerr, report);
 }
 
 }  // namespace Mivo::Translate

@@ -9,18 +9,25 @@
 
 namespace Mivo::Translate {
 
-DirectorySnapshot::DirectorySnapshot(std::string directory)
-    : directory_(std::move(directory)), before_(Take()) {}
+DirectorySnapshot::DirectorySnapshot(std::string directory, std::string prefix, std::string suffix)
+    : directory_(std::move(directory)),
+      prefix_(std::move(prefix)),
+      suffix_(std::move(suffix)),
+      before_(Take()) {}
 
 std::map<std::string, DirectorySnapshot::Stamp> DirectorySnapshot::Take() const {
   std::map<std::string, Stamp> files;
   DIR* dir = ::opendir(directory_.c_str());
   if (!dir) return files;
   while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() < prefix_.size() + suffix_.size() || name.compare(0, prefix_.size(), prefix_) ||
+        name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_))
+      continue;
     struct stat info;
-    const std::string path = directory_ + "/" + entry->d_name;
+    const std::string path = directory_ + "/" + name;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    files[entry->d_name] =
+    files[name] =
         Stamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
               static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
   }
@@ -34,6 +41,12 @@ std::vector<std::string> DirectorySnapshot::ChangedFiles() const {
     const auto old = before_.find(name);
     if (old == before_.end() || !(old->second == stamp)) names.push_back(name);
   }
+  return names;
+}
+
+std::vector<std::string> DirectorySnapshot::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : before_) names.push_back(entry.first);
   return names;
 }
 

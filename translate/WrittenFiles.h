@@ -7,15 +7,17 @@
 
 namespace Mivo::Translate {
 
-// The regular files of a directory as they stand, to tell afterwards which ones a run wrote:
-// the plug-in puts every file in place by renaming a new one over it, so a written file is new
-// or has another inode or modification time.
+// The regular files of a directory whose names begin with prefix and end with suffix, as they
+// stand, to tell afterwards which ones a run wrote: a written file is new or has another inode,
+// size or modification time.
 class DirectorySnapshot {
  public:
-  explicit DirectorySnapshot(std::string directory);
+  DirectorySnapshot(std::string directory, std::string prefix, std::string suffix);
   // Names of the files that are new or replaced since the snapshot, in name order (file times
   // are too coarse to tell the order they were written in).
   std::vector<std::string> ChangedFiles() const;
+  // Names of the files as the snapshot found them, in name order.
+  std::vector<std::string> Names() const;
 
  private:
   struct Stamp {
@@ -28,7 +30,7 @@ class DirectorySnapshot {
   };
   std::map<std::string, Stamp> Take() const;
 
-  std::string directory_;
+  std::string directory_, prefix_, suffix_;
   std::map<std::string, Stamp> before_;
 };
 

@@ -1,9 +1,17 @@
 # Shared by the scripts: where the repository is, and installing what a step needs.
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+# Parallel build and test jobs: every core, unless MIVO_JOBS says otherwise.
+jobs=${MIVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# Stops the script with a message that says what failed.
+fail() {
+  echo "$(basename "$0"): $*" >&2
+  exit 1
+}
 
 # Installs the Debian packages that are missing, as root; otherwise says which to install.
+# apt-get's own messages are shown when it fails.
 need_packages() {
   missing=""
   for package in "$@"; do
@@ -12,28 +20,47 @@ need_packages() {
   done
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
-    echo "Please install these Debian packages first:$missing" >&2
-    exit 1
+    fail "please install these Debian packages first:$missing"
   fi
   echo "Installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
-  # The package lists of a fresh machine may be missing or stale.
-  apt-get install -y -q --no-install-recommends $missing > /dev/null 2>&1 ||
-    { apt-get update -q > /dev/null && apt-get install -y -q --no-install-recommends $missing > /dev/null; }
+  log=$(mktemp)
+  # The package lists of a fresh machine may be missing or stale: on failure, update and retry.
+  if ! apt-get install -y -q --no-install-recommends $missing > "$log" 2>&1; then
+    apt-get update -q > "$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; fail "apt-get update failed (its messages are above)"; }
+    apt-get install -y -q --no-install-recommends $missing > "$log" 2>&1 ||
+      { cat "$log" >&2; rm -f "$log"; fail "could not install$missing (apt-get's messages are above)"; }
+  fi
+  rm -f "$log"
 }
 
+# What the build links: the compiler and build tools, GoogleTest, Google Benchmark, assimp and
+# the zlib that assimp's CMake package and the 3MF reader link.
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libassimp-dev"
-test_packages="python3 python3-stl python3-numpy locales"
+  libbenchmark-dev libassimp-dev zlib1g-dev"
+# What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
+# user, and xargs for the folder recipe.
+test_packages="python3 python3-stl python3-numpy locales passwd findutils"
+# Room for the packages of readers of other families: they add themselves here.
+reader_packages=""
 
 # Node.js and npm, unless the machine has them already (some ship npm inside nodejs).
 need_node() {
   command -v node > /dev/null && command -v npm > /dev/null || need_packages nodejs npm
 }
 
+# three.js, a reader we did not write, for the colour tests; npm's own messages are shown.
+need_three() {
+  [ -d "$repo/tests/js/node_modules/three" ] && return 0
+  need_node
+  echo "Installing three.js for the colour tests"
+  npm install --prefix "$repo/tests/js" --no-package-lock --no-audit --no-fund --loglevel=error ||
+    fail "npm could not install three.js into tests/js (npm's messages are above)"
+}
+
 # Builds the release tree, build/, whose tools land in build/bin.
 build_release() {
-  need_packages $build_packages
-  cmake --preset release > /dev/null
-  cmake --build --preset release -j "$jobs"
+  need_packages $build_packages $reader_packages
+  cmake --preset release > /dev/null || fail "cmake could not configure the release build"
+  cmake --build --preset release -j "$jobs" || fail "the release build failed"
 }

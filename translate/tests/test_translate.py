@@ -1,202 +1,24 @@
 #!/usr/bin/python3
-"""End-to-end tests of mivo-translate: small models written here, the built tool run on them, and
-every output read back by readers we did not write: numpy-stl for geometry and three.js's
-STLLoader (tests/js/read-stl-colors.mjs) for colours.
+"""End-to-end tests of mivo-translate on what it writes: geometry, colours, units, axes, the
+summary and the checks, each output read back by readers we did not write.
 
 Usage: /usr/bin/python3 test_translate.py PATH/TO/mivo-translate [unittest options]
 """
 
-import base64
-import json
-import math
 import os
 import re
 import stat
-import struct
-import subprocess
 import sys
-import tempfile
 import unittest
-import warnings
 
 import numpy as np
 
-warnings.simplefilter("ignore", FutureWarning)  # numpy-stl on Debian's numpy
-from stl import mesh as stl_mesh  # noqa: E402
-
-TOOL = None
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-COLOR_READER = os.path.join(REPO, "tests", "js", "read-stl-colors.mjs")
-
-RED, GREEN, BLUE, YELLOW = (1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0)
-
-
-# ---- fixtures -------------------------------------------------------------------------------
-
-def write(path, text):
-    with open(path, "w") as out:
-        out.write(text)
-    return path
-
-
-def unit_cube():
-    """The cube [0,1]^3 as triangles wound counter-clockwise seen from outside."""
-    points = [(x, y, z) for x in (0, 1) for y in (0, 1) for z in (0, 1)]
-    quads = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
-    return points, [t for q in quads for t in ((q[0], q[1], q[2]), (q[0], q[2], q[3]))]
-
-
-def write_gltf(path, materials, meshes, nodes, roots):
-    """meshes: [[(points, triangles, material or None), ...], ...]; nodes: glTF node dicts."""
-    data, views, accessors, gltf_meshes = bytearray(), [], [], []
-    for primitives in meshes:
-        out = []
-        for points, triangles, material in primitives:
-            for payload, kind in ((b"".join(struct.pack("<3f", *p) for p in points), "VEC3"),
-                                  (b"".join(struct.pack("<3I", *t) for t in triangles), "SCALAR")):
-                views.append({"buffer": 0, "byteOffset": len(data), "byteLength": len(payload)})
-                data += payload
-                accessor = {"bufferView": len(views) - 1, "type": kind,
-                            "componentType": 5126 if kind == "VEC3" else 5125,
-                            "count": len(points) if kind == "VEC3" else 3 * len(triangles)}
-                if kind == "VEC3":
-                    accessor["min"] = [min(p[k] for p in points) for k in range(3)]
-                    accessor["max"] = [max(p[k] for p in points) for k in range(3)]
-                accessors.append(accessor)
-            primitive = {"attributes": {"POSITION": len(accessors) - 2}, "indices": len(accessors) - 1}
-            if material is not None:
-                primitive["material"] = material
-            out.append(primitive)
-        gltf_meshes.append({"primitives": out})
-    doc = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": roots}], "nodes": nodes,
-           "meshes": gltf_meshes, "accessors": accessors, "bufferViews": views,
-           "materials": [{"name": name, "pbrMetallicRoughness": {"baseColorFactor": rgba}}
-                         for name, rgba in materials],
-           "buffers": [{"byteLength": len(data), "uri": "data:application/octet-stream;base64,"
-                        + base64.b64encode(bytes(data)).decode()}]}
-    return write(path, json.dumps(doc))
-
-
-def write_hierarchy_gltf(path):
-    """A yellow cube used by three nodes: one plain, one mirrored, one at nested transforms; and
-    an uncoloured triangle.
-        Frame (+10 x)
-          Box: the cube
-          Mirror: the cube scaled -1 in x, moved -2 x        -> x in [7, 8]
-          Arm (+5 y, 90 degrees about z)
-            Tip: the cube scaled 2, moved +1 x               -> [8,10] x [6,8] x [0,2]
-        Plain: a triangle without material
-    """
-    cube = unit_cube()
-    s = math.sqrt(0.5)
-    nodes = [{"name": "Frame", "translation": [10, 0, 0], "children": [1, 2, 3]},
-             {"name": "Box", "mesh": 0},
-             {"name": "Mirror", "mesh": 0, "translation": [-2, 0, 0], "scale": [-1, 1, 1]},
-             {"name": "Arm", "translation": [0, 5, 0], "rotation": [0, 0, s, s], "children": [4]},
-             {"name": "Tip", "mesh": 0, "translation": [1, 0, 0], "scale": [2, 2, 2]},
-             {"name": "Plain", "mesh": 1}]
-    triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)], None)
-    return write_gltf(path, [("Yellow", [1, 1, 0, 0.6])], [[cube + (0,)], [triangle]], nodes, [0, 5])
-
-
-def write_parts_obj(directory):
-    """Two objects: a red cube of quads (opacity 0.4), and a plate of a green quad and a blue
-    triangle."""
-    write(os.path.join(directory, "parts.mtl"),
-          "newmtl red\nKd 1 0 0\nd 0.4\nnewmtl green\nKd 0 1 0\nnewmtl blue\nKd 0 0 1\n")
-    cube = "".join(f"v {x} {y} {z}\n" for x in (0, 1) for y in (0, 1) for z in (0, 1))
-    faces = [(1, 2, 4, 3), (5, 7, 8, 6), (1, 5, 6, 2), (3, 4, 8, 7), (1, 3, 7, 5), (2, 6, 8, 4)]
-    cube += "usemtl red\n" + "".join("f %d %d %d %d\n" % f for f in faces)
-    plate = ("v 3 0 0\nv 4 0 0\nv 4 1 0\nv 3 1 0\nv 5 0 0\n"
-             "usemtl green\nf 9 10 11 12\nusemtl blue\nf 10 13 11\n")
-    return write(os.path.join(directory, "parts.obj"),
-                 "mtllib parts.mtl\no Cube\n" + cube + "o Plate\n" + plate)
-
-
-def write_polygons_obj(path, with_triangle=True):
-    """A unit quad, a pentagon of area 1.5 and, optionally, a triangle of area 0.5."""
-    text = ("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
-            "v 2 0 0\nv 3 0 0\nv 3 1 0\nv 2.5 2 0\nv 2 1 0\n"
-            "v 4 0 0\nv 5 0 0\nv 4 1 0\n"
-            "f 1 2 3 4\nf 5 6 7 8 9\n")
-    return write(path, text + ("f 10 11 12\n" if with_triangle else ""))
-
-
-def write_centimetre_collada(path):
-    """A triangle with corners 0 and 1 in a file whose unit is the centimetre."""
-    return write(path, """<?xml version="1.0" encoding="utf-8"?>
-<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
- <asset><unit name="centimeter" meter="0.01"/><up_axis>Z_UP</up_axis></asset>
- <library_geometries><geometry id="g"><mesh>
-  <source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 1</float_array>
-   <technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/>
-    <param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common>
-  </source>
-  <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
-  <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
- </mesh></geometry></library_geometries>
- <library_visual_scenes><visual_scene id="s"><node id="n" name="Tri">
-  <instance_geometry url="#g"/></node></visual_scene></library_visual_scenes>
- <scene><instance_visual_scene url="#s"/></scene>
-</COLLADA>
-""")
-
-
-# ---- running and reading back -----------------------------------------------------------------
-
-def run(*args):
-    return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=60)
-
-
-def geometry(path):
-    """The file as numpy-stl reads it, with the normals stored in it."""
-    return stl_mesh.Mesh.from_file(path, calculate_normals=False)
-
-
-def colors(path):
-    out = subprocess.run(["node", COLOR_READER, path], capture_output=True, text=True, check=True,
-                         timeout=60)
-    return json.loads(out.stdout)
-
-
-def normal_volume(m):
-    """Volume by the divergence theorem over the stored normals: positive when they point out of
-    a closed surface, whichever way its corners wind."""
-    v = m.vectors.astype(float)
-    areas = np.linalg.norm(np.cross(v[:, 1] - v[:, 0], v[:, 2] - v[:, 0]), axis=1) / 2
-    return float(np.sum(areas * np.einsum("ij,ij->i", m.normals, v.mean(axis=1))) / 3)
-
-
-def total_area(m):
-    v = m.vectors.astype(float)
-    return float(np.linalg.norm(np.cross(v[:, 1] - v[:, 0], v[:, 2] - v[:, 0]), axis=1).sum() / 2)
-
-
-def level(fraction):
-    """A colour fraction as the 5-bit facet colour keeps it."""
-    return min(31, int(fraction * 31 + 0.001)) / 31
-
-
-class ToolTest(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory()
-        self.dir = self._dir.name
-        self.out = os.path.join(self.dir, "out")
-        os.mkdir(self.out)
-
-    def tearDown(self):
-        self._dir.cleanup()
-
-    def translate(self, *args):
-        result = run(*args)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "")
-        return result.stdout
-
-    def assertColors(self, actual, expected):
-        self.assertEqual(len(actual), len(expected))
-        for got, want in zip(actual, expected):
-            np.testing.assert_allclose(got, [level(c) for c in want], atol=1e-6)
+import fixtures
+from fixtures import (BLUE, GREEN, GREY, RED, YELLOW, ToolTest, colors, geometry, level,
+                      normal_volume,
+                      run, total_area, unit_cube, write, write_3mf, write_centimetre_collada,
+                      write_gltf, write_hierarchy_gltf, write_parts_gltf, write_parts_obj,
+                      write_ply, write_polygons_obj)
 
 
 # ---- behaviour ------------------------------------------------------------------------------
@@ -247,15 +69,16 @@ class Hierarchy(ToolTest):
             # The corners wind counter-clockwise seen from outside as well.
             self.assertAlmostEqual(m.get_mass_properties()[0], volume, places=4, msg=name)
 
-    def test_one_file_holds_every_instance_and_uncoloured_facets_take_the_file_colour(self):
+    def test_one_file_holds_every_instance_and_an_uncoloured_facet_is_neutral_grey(self):
         source = write_hierarchy_gltf(os.path.join(self.dir, "frame.gltf"))
         path = os.path.join(self.out, "frame.stl")
         self.translate(source, path)
         self.assertEqual(len(geometry(path)), 37)
         read = colors(path)
         np.testing.assert_allclose(read["defaultColor"], [1, 1, 0, 153 / 255], atol=1e-6)
-        # The triangle's material is the importer's white stand-in, not a colour of the file's.
-        self.assertColors(read["faceColors"], [YELLOW] * 37)
+        # The triangle's material is the importer's white stand-in, not a colour of the file's:
+        # beside coloured facets it is grey, not the header's yellow.
+        self.assertColors(read["faceColors"], [YELLOW] * 36 + [GREY])
 
     def test_units_convert_from_the_unit_the_format_states(self):
         gltf = write_hierarchy_gltf(os.path.join(self.dir, "frame.gltf"))  # metres; Box up to x 11
@@ -268,6 +91,123 @@ class Hierarchy(ToolTest):
             self.translate("--units", unit, source, path)
             self.assertAlmostEqual(float(geometry(path).max_[0]), max_x, delta=max_x * 1e-6,
                                    msg=(source, unit))
+
+class Colors(ToolTest):
+    """Every facet in the colour it was meant to have, as three.js reads it: readers give a
+    facet without a colour of its own the header's colour."""
+
+    def test_parts_and_facets_in_their_intended_colours(self):
+        red, blue = [1, 0, 0, 1], [0, 0, 1, 1]
+        first_uncoloured = [("Plain", None, 0, 1), ("Red", red, 3, 2), ("Blue", blue, 6, 1)]
+        first_red = [("Red", red, 0, 1), ("Plain", None, 3, 2)]
+        majority = [("Red", red, 0, 1), ("Blue", blue, 3, 3)]
+        # model, options, file -> (header colour or None, facet colours)
+        cases = [
+            (first_uncoloured, [], "m.stl", (RED, [GREY] * 12 + [RED] * 24 +
+                                             [BLUE] * 12)),
+            (first_red, [], "m.stl", (GREY, [RED] * 12 + [GREY] * 24)),
+            (majority, [], "m.stl", (BLUE, [RED] * 12 + [BLUE] * 36)),
+            (first_red, ["--per-part"], "m_Red.stl", (RED, [RED] * 12)),
+            (first_red, ["--per-part"], "m_Plain.stl", (None, None)),
+            (first_uncoloured, ["--per-part"], "m_Plain.stl", (None, None)),
+            (first_uncoloured, ["--per-part"], "m_Blue.stl", (BLUE, [BLUE] * 12)),
+        ]
+        for number, (parts, options, name, (header, facets)) in enumerate(cases):
+            source = write_parts_gltf(os.path.join(self.dir, "m%d.gltf" % number), parts)
+            self.translate(*options, source, os.path.join(self.out, "m.stl"))
+            read = colors(os.path.join(self.out, name))
+            if header is None:
+                self.assertFalse(read["hasColors"], (number, name))
+            else:
+                self.assertTrue(read["hasColors"], (number, name))
+                np.testing.assert_allclose(read["defaultColor"][:3], [level(c) for c in header],
+                                           atol=0.02, err_msg=str((number, name)))
+                self.assertColors(read["faceColors"], facets)
+            for leftover in os.listdir(self.out):
+                os.unlink(os.path.join(self.out, leftover))
+
+    def test_vertex_colours_become_facet_colours_the_mean_of_the_corners(self):
+        # Two triangles sharing an edge: corners red, green, blue and white.
+        points = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 0)]
+        triangles = [(0, 1, 2), (1, 3, 2)]
+        rgb = [RED, GREEN, BLUE, (1, 1, 1)]
+        means = [tuple(sum(rgb[i][k] for i in t) / 3 for k in range(3)) for t in triangles]
+        ply = write_ply(os.path.join(self.dir, "scan.ply"), points, triangles,
+                        [[255 * c for c in color] for color in rgb])
+        ascii_ply = write_ply(os.path.join(self.dir, "scan-ascii.ply"), points, triangles,
+                              [[255 * c for c in color] for color in rgb], binary=False)
+        gltf = write_gltf(os.path.join(self.dir, "scan.gltf"), [],
+                          [[(points, triangles, None, rgb)]], [{"mesh": 0}], [0])
+        # A material colour of its own wins over the vertices'.
+        painted = write_gltf(os.path.join(self.dir, "painted.gltf"), [("Green", [0, 1, 0, 1])],
+                             [[(points, triangles, 0, rgb)]], [{"mesh": 0}], [0])
+        for source, expected in ((ply, means), (ascii_ply, means), (gltf, means),
+                                 (painted, [GREEN, GREEN])):
+            path = os.path.join(self.out, "scan.stl")
+            self.translate(source, path)
+            self.assertColors(colors(path)["faceColors"], expected)
+
+
+class Units(ToolTest):
+    def test_the_unit_a_3mf_states_or_millimetres_and_model_units_overriding_it(self):
+        points, triangles = unit_cube()
+        points = [tuple(10 * c for c in p) for p in points]  # 10 units a side
+        inches = write_3mf(os.path.join(self.dir, "inches.3mf"), points, triangles, "inch")
+        plain = write_3mf(os.path.join(self.dir, "plain.3mf"), points, triangles)
+        centimetres = write_3mf(os.path.join(self.dir, "cm.3mf"), points, triangles, "centimeter")
+        obj = write(os.path.join(self.dir, "cube.obj"),
+                    "".join("v %g %g %g\n" % p for p in points) +
+                    "".join("f %d %d %d\n" % tuple(i + 1 for i in t) for t in triangles))
+        cases = [(inches, ["--units", "mm"], 254), (plain, ["--units", "mm"], 10),
+                 (plain, ["--units", "cm"], 1), (centimetres, ["--units", "in"], 100 / 25.4),
+                 (inches, ["--units", "mm", "--model-units", "cm"], 100),
+                 (obj, ["--units", "mm", "--model-units", "in"], 254),
+                 (obj, ["--units", "mm"], 10)]  # no unit stated: taken as given
+        for source, options, side in cases:
+            path = os.path.join(self.out, "cube.stl")
+            report = self.translate(*options, source, path)
+            extent = geometry(path).max_ - geometry(path).min_
+            np.testing.assert_allclose(extent, [side] * 3, rtol=1e-6, err_msg=str(options))
+            self.assertRegex(report, r"\Aunits: ", options)
+
+
+class Axes(ToolTest):
+    def test_up_turns_the_model_so_that_its_up_axis_lands_where_asked(self):
+        # A column 1 x 5 x 2, tallest along y: glTF's up.
+        points, triangles = unit_cube()
+        column = [(x, 5 * y, 2 * z) for x, y, z in points]
+        gltf = write_gltf(os.path.join(self.dir, "column.gltf"), [],
+                          [[(column, triangles, None)]], [{"mesh": 0}], [0])
+        obj = write(os.path.join(self.dir, "column.obj"),
+                    "".join("v %g %g %g\n" % p for p in column) +
+                    "".join("f %d %d %d\n" % tuple(i + 1 for i in t) for t in triangles))
+        cases = [(gltf, [], [1, 5, 2]), (gltf, ["--up", "z"], [1, 2, 5]),
+                 (gltf, ["--up", "y"], [1, 5, 2]), (obj, ["--up", "z"], [1, 5, 2]),
+                 (obj, ["--up", "z", "--model-up", "y"], [1, 2, 5]),
+                 (obj, ["--up", "z", "--model-up", "-y"], [1, 2, 5]),
+                 (obj, ["--up", "y", "--model-up", "x"], [5, 1, 2])]
+        for source, options, extent in cases:
+            path = os.path.join(self.out, "column.stl")
+            self.translate(*options, source, path)
+            m = geometry(path)
+            np.testing.assert_allclose(m.max_ - m.min_, extent, atol=1e-6, err_msg=str(options))
+            # Turned, never mirrored: the corners still wind outwards.
+            self.assertAlmostEqual(m.get_mass_properties()[0], 10, places=4, msg=options)
+            self.assertAlmostEqual(normal_volume(m), 10, places=4, msg=options)
+
+    def test_collada_states_its_up_axis(self):
+        # The triangle (0 0 0) (1 0 0) (0 1 1), in centimetres.
+        for up, options, corner in (("Z_UP", ["--up", "z"], [0, 1, 1]),
+                                    ("Y_UP", ["--up", "z"], [0, -1, 1]),
+                                    ("Y_UP", [], [0, 1, 1]), ("Z_UP", ["--up", "y"], [0, 1, -1])):
+            source = write_centimetre_collada(os.path.join(self.dir, up + ".dae"), up)
+            path = os.path.join(self.out, "tri.stl")
+            report = self.translate("--units", "cm", *options, source, path)
+            np.testing.assert_allclose(geometry(path).vectors[0][2], corner, atol=1e-6,
+                                       err_msg=str((up, options)))
+            if options:
+                self.assertIn("axes: model %s up, written %s up" % (up[0].lower(), options[1]),
+                              report)
 
 
 class Polygons(ToolTest):
@@ -300,7 +240,7 @@ class Failures(ToolTest):
                  ([self.dir, out], "Is a directory"),
                  ([truncated, out], "file format not understood"),
                  ([garbage, out], "file format not understood"),
-                 ([no_faces, out], "has no triangles"),
+                 ([no_faces, out], "contains no faces"),
                  (["--no-tessellation", quads, out], "has no triangles"),
                  (["--per-part", "--no-tessellation", quads, out], "has no triangles"),
                  ([good, os.path.join(self.dir, "nowhere", "x.stl")], "No such file or directory"),
@@ -338,12 +278,66 @@ class CommandLine(ToolTest):
         source = write_polygons_obj(os.path.join(self.dir, "poly.obj"))
         self.assertEqual(self.translate("--quiet", source, os.path.join(self.out, "q.stl")), "")
         self.assertEqual(len(geometry(os.path.join(self.out, "q.stl"))), 6)
-        self.assertIn("usage: mivo-translate [options] INPUT OUTPUT.stl", self.translate("--help"))
-        self.assertRegex(self.translate("--version"), r"\Amivo-translate \d+\.\d+\.\d+\n\Z")
+        for option, pattern in (("--help", r"\Ausage: mivo-translate \[options\] INPUT OUTPUT.stl\n"),
+                                ("--version", r"\Amivo-translate \d+\.\d+\.\d+\n\Z")):
+            result = run(option)
+            self.assertEqual((result.returncode, result.stderr), (0, ""), option)
+            self.assertRegex(result.stdout, pattern, option)
 
+
+
+
+class Summary(ToolTest):
+    def test_what_was_left_out_is_said_on_standard_error(self):
+        # A wire object of its own, and a line and a point among the facets of another.
+        lines = write(os.path.join(self.dir, "wire.obj"),
+                      "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\no Wire\nl 1 4\n"
+                      "o Face\nf 1 2 3\nl 2 4\np 4\n")
+        inf = float("inf")
+        infinite = write_gltf(os.path.join(self.dir, "inf.gltf"), [], [[(
+            [(0, 0, 0), (1, 0, 0), (0, 1, 0), (inf, 0, 0)], [(0, 1, 2), (0, 1, 3), (3, 1, 2)],
+            None)]], [{"mesh": 0}], [0])
+        polygons = write_polygons_obj(os.path.join(self.dir, "poly.obj"))
+        cases = [([lines], 1, "left out: 2 lines and 1 point: STL holds only facets"),
+                 ([infinite], 1, "left out: 2 facets with a corner at an infinite or undefined "
+                                 "position"),
+                 (["--no-tessellation", polygons], 1, "left out: 2 polygons of more than three "
+                  "corners, which STL does not hold (--no-tessellation keeps them whole)")]
+        for args, facets, line in cases:
+            path = os.path.join(self.out, "x.stl")
+            report = self.translate(*args, path)
+            self.assertIn(line + "\n", report, args)
+            m = geometry(path)
+            self.assertEqual(len(m), facets, args)
+            self.assertTrue(np.isfinite(m.vectors).all(), args)
+            self.assertEqual(self.translate("-q", *args, path), "", args)
+
+    def test_check_tells_closed_open_and_crowded_parts_with_their_volume(self):
+        points, triangles = unit_cube()
+        box = [(2 * x, 2 * y, 2 * z) for x, y, z in points]  # volume 8
+        # Two cubes that share one edge: four facets meet there.
+        pair = box + [(x + 2, y + 2, z) for x, y, z in box]
+        pair_triangles = triangles + [tuple(i + 8 for i in t) for t in triangles]
+        cases = [("Closed", box, triangles, "12 facets, closed, volume 8 model units^3"),
+                 ("Open", box, triangles[1:], "11 facets, not closed, 3 open edges, volume"),
+                 ("Pair", pair, pair_triangles,
+                  "24 facets, not closed, 1 edge shared by more than two facets, volume 16")]
+        nodes, meshes = [], []
+        for name, p, t, _ in cases:
+            meshes.append([(p, t, None)])
+            nodes.append({"name": name, "mesh": len(meshes) - 1})
+        source = write_gltf(os.path.join(self.dir, "parts.obj.gltf"), [], meshes, nodes,
+                            list(range(len(nodes))))
+        for options in ([], ["--ascii"], ["--per-part"]):
+            report = self.translate("--check", *options, source, os.path.join(self.out, "p.stl"))
+            for name, _, _, line in cases:
+                self.assertIn("check %s: %s" % (name, line.replace("model units", "m")), report,
+                              options)
+        report = self.translate("--check", "--units", "mm", source, os.path.join(self.out, "p.stl"))
+        self.assertIn("check Closed: 12 facets, closed, volume 8e+09 mm^3", report)
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    TOOL = os.path.abspath(sys.argv.pop(1))
+    fixtures.TOOL = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -1,4 +1,4 @@
-#include "translate/SceneReader.h"
+#include "translate/assimp/SceneReader.h"
 
 #include <sys/stat.h>
 
@@ -39,14 +39,15 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-const aiScene& ReadScene(Assimp::Importer& importer, const std::string& path,
-                         const ModelingServiceSettings& services) {
+const aiScene& ReadScene(Assimp::Importer& importer, const std::string& path, bool triangulate) {
   CheckReadable(path);
   // A model keeps the axes it was made in and its nodes' own names; assimp would turn Collada
   // models Y-up and name their nodes by id.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
-  const unsigned flags = services.WantVornTessellation() ? aiProcess_Triangulate : 0u;
+  // Validation turns a damaged scene into an error before anything walks it.
+  const unsigned flags =
+      aiProcess_ValidateDataStructure | (triangulate ? aiProcess_Triangulate : 0u);
   const aiScene* scene = importer.ReadFile(path, flags);
   if (!scene) ThrowBadFormat(path, OneLine(importer.GetErrorString()));
   if (!scene->mRootNode) ThrowBadFormat(path, "the file holds no scene");

@@ -1,4 +1,4 @@
-#include "translate/PartNames.h"
+#include "translate/assimp/PartNames.h"
 
 #include <cctype>
 
@@ -22,18 +22,10 @@ bool IsMadeUpName(const std::string& name) {
          IsIndexName(name, "nodes") || IsIndexName(name, "meshes") || name == "defaultobject";
 }
 
-std::string PartName(const aiNode& node, const aiMesh& firstMesh, const std::string& baseName) {
+std::string PartName(const aiNode& node, const aiMesh& firstMesh) {
   if (!IsMadeUpName(node.mName.C_Str())) return node.mName.C_Str();
   if (!IsMadeUpName(firstMesh.mName.C_Str())) return firstMesh.mName.C_Str();
-  return baseName;
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
+  return {};
 }
 
 }  // namespace Mivo::Translate

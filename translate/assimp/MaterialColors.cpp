@@ -1,6 +1,4 @@
-#include "translate/RenderStyles.h"
-
-#include <assimp/material.h>
+#include "translate/assimp/MaterialColors.h"
 
 #include <string>
 
@@ -18,7 +16,7 @@ bool IsStandInColor(const aiColor4D& color) {
 
 }  // namespace
 
-std::optional<Color> MaterialColor(const aiMaterial& material) {
+std::optional<Rgba> MaterialColor(const aiMaterial& material) {
   aiString name;
   material.Get(AI_MATKEY_NAME, name);
   if (std::string(name.C_Str()) == AI_DEFAULT_MATERIAL_NAME) return std::nullopt;
@@ -29,22 +27,7 @@ std::optional<Color> MaterialColor(const aiMaterial& material) {
   if (name.length == 0 && IsStandInColor(color)) return std::nullopt;
   float opacity = 1.0f;
   if (material.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS) color.a = opacity;
-  return Color::FromFractions(color.r, color.g, color.b, color.a);
-}
-
-RenderStyles::RenderStyles(const aiScene& scene, HostModel::Model& model)
-    : styles_(scene.mNumMaterials) {
-  for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
-    if (!scene.mMaterials[i]) continue;
-    const std::optional<Color> color = MaterialColor(*scene.mMaterials[i]);
-    if (!color) continue;
-    styles_[i] = UTF8String("style-" + std::to_string(i));
-    model.Add<HostModel::RenderStyle>(*styles_[i], *color);
-  }
-}
-
-const std::optional<UTF8String>& RenderStyles::ForMaterial(unsigned material) const {
-  return material < styles_.size() ? styles_[material] : none_;
+  return Rgba{color.r, color.g, color.b, color.a};
 }
 
 }  // namespace Mivo::Translate

@@ -12,11 +12,8 @@ namespace Mivo::Translate {
 // "meshes[1]", or the OBJ importer's "defaultobject".
 bool IsMadeUpName(const std::string& name);
 
-// The name of the part made from a node: the node's own, else that of its first mesh, else the
-// file's base name.
-std::string PartName(const aiNode& node, const aiMesh& firstMesh, const std::string& baseName);
-
-// The file name without its directory and its last extension.
-std::string BaseName(const std::string& path);
+// The name of the part made from a node: the node's own, else that of its first mesh, else
+// empty.
+std::string PartName(const aiNode& node, const aiMesh& firstMesh);
 
 }  // namespace Mivo::Translate

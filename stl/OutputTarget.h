@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "stl/Descriptor.h"
+
+namespace Mivo {
+
+// What an output path leads to, found before anything is written: the kernel follows the links,
+// and the real file is then learned from the descriptor it gave. Owns the descriptors it holds.
+struct OutputTarget {
+  enum Kind {
+    kNewFile,         // nothing there yet: `dir` and `name` say where the file goes
+    kRegularFile,     // an existing regular file, `file`, named `name` in `dir`
+    kInPlace,         // a device or pipe, `file`, which is written as it is
+    kOpenDescriptor,  // /dev/stdout, /dev/fd/N, /proc/self/fd/N: `file` is a copy of descriptor N
+  };
+  Kind kind = kNewFile;
+  Descriptor dir;  // the directory that holds the file (O_PATH)
+  std::string name;
+  Descriptor file;  // O_PATH, except for kOpenDescriptor
+  struct stat dirInfo = {};
+  struct stat info = {};  // of `file`
+  // The kernel made `file` (empty) where a link led to nothing: removed again should the write
+  // fail.
+  bool createdThroughLink = false;
+  // The errno that renaming over `file` is known to meet (EBUSY, EPERM), 0 when none is foreseen.
+  int renameRefusal = 0;
+};
+
+// Finds what `path` leads to; answers 0, or the errno of the refusal. In a sticky world-writable
+// directory a link or file that belongs to neither the caller nor the directory's owner is
+// refused with EACCES, whatever the system's own link and file protections are set to; so is a
+// write-protected file.
+int ResolveOutputTarget(const std::string& path, OutputTarget& target);
+
+// The target's file opened for writing, not truncated, and checked to be the same file; -1 with
+// errno when it cannot be.
+int OpenTargetForWriting(const OutputTarget& target);
+
+}  // namespace Mivo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace Mivo::Translate {
+
+// A whole file, mapped read-only for the object's life; empty when it cannot be mapped (or is
+// empty, or is no regular file).
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path);
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  const char* begin() const { return data_; }
+  const char* end() const { return data_ + size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// A file name's extension after its last dot, in lower case; empty when it has none.
+std::string LowerCaseExtension(const std::string& path);
+
+}  // namespace Mivo::Translate

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include <assimp/scene.h>
+#include <assimp/Importer.hpp>
+
+namespace Mivo::Translate {
+
+// Reads a model file with assimp, triangulating when asked. Throws FileException when the file
+// is missing or unreadable, std::runtime_error naming the file and assimp's reason when its
+// format is not understood. The scene belongs to the importer.
+const aiScene& ReadScene(Assimp::Importer& importer, const std::string& path, bool triangulate);
+
+}  // namespace Mivo::Translate

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace Mivo::Translate {
+
+// Formats that declare how much they hold (PLY, OFF) are checked against what the file holds,
+// before assimp reads them: assimp hangs, crashes or silently reads part of such a file when it
+// is cut short. Throws std::runtime_error naming the file when it ends before what it declares.
+// Files of other formats, and files that cannot be opened (assimp reports those), pass.
+void CheckNotCutShort(const std::string& path);
+
+// Whether an OBJ file ends in the middle of a line, as a file cut short does.
+bool EndsInTheMiddleOfALine(const std::string& path);
+
+}  // namespace Mivo::Translate
