@@ -54,8 +54,8 @@ constexpr std::uint64_t kLeastComponentBits = std::uint64_t(1023 - 125) << 52;
 constexpr std::uint64_t kSignBit = std::uint64_t(1) << 63;
 
 // The finite q rounds to float as every value within kMargin ulps of it does. A zero passes: its
-// low bits are far from a midpoint's, and the host's component is a zero of the same sign, or
-// one so far below the smallest float that it rounds to one.
+// low bits are far from a midpoint's, and the host's component is then a zero of the same sign,
+// or one so far below the smallest float that it rounds to that zero.
 inline bool RoundsClear(double q) {
   std::uint64_t bits;
   std::memcpy(&bits, &q, sizeof bits);
