@@ -48,6 +48,7 @@ class StripModel {
     consumer.Consume(&mesh_);
   }
   IPart& Part() { return part_; }
+  const IPolygonMesh& Mesh() const { return mesh_; }
 
  private:
   void AddPolygonStyles(std::uint32_t facets) {

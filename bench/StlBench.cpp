@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchMesh.h"
+#include "bench/HostCalls.h"
 #include "consumer/STLConsumer.h"
 
 namespace {
@@ -163,6 +164,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long long bytes = FileSize(output);
+
+  // What the host's calls alone cost: the same calls, in the same order, writing nothing.
+  double callsSum = 0;
+  const std::vector<double> calls = TimeRuns(
+      settings.runs, dir + "/no-file", [] {},
+      [&] { callsSum += Mivo::Bench::MakeWritersHostCalls(model.Mesh(), settings.styles); });
   // Taken before the I/O-limit buffer exists: the mesh and the writer's own peak.
   const long peakRss = PeakRssKb();
 
@@ -199,10 +206,14 @@ int main(int argc, char** argv) {
               settings.styles ? " with colour and polygon styles" : "", bytes, settings.runs,
               dir.c_str());
   PrintRuns("write", writes);
+  PrintRuns("calls", calls);
   PrintRuns("limit", limits);
-  std::printf("write/limit %.2fx, %.0f MB/s, %.1f ns per facet\n", median / limit,
-              bytes / median / 1e6, median / facets * 1e9);
-  std::printf("format=%s facets=%u median_s=%.4f limit_s=%.4f peak_rss_kb=%ld\n", format, facets,
-              median, limit, peakRss);
+  const double callsOnly = Median(calls);
+  std::printf("write/limit %.2fx, %.0f MB/s, %.1f ns per facet (host calls %.1f)\n", median / limit,
+              bytes / median / 1e6, median / facets * 1e9, callsOnly / facets * 1e9);
+  std::printf("write - calls = %.2f x limit (checksum %g)\n", (median - callsOnly) / limit,
+              callsSum);
+  std::printf("format=%s facets=%u median_s=%.4f calls_s=%.4f limit_s=%.4f peak_rss_kb=%ld\n",
+              format, facets, median, callsOnly, limit, peakRss);
   return 0;
 }

@@ -17,7 +17,6 @@ struct GeometryRegistry;
 struct ColorRegistry;
 struct MeshColorContext;
 class OutputFile;
-class PendingNormals;
 
 // The consumer's run state and every operation on it. Declared once here; each subsystem defines
 // its own operations: the run itself in consumer/, collection and naming in collect/, writers and
@@ -52,7 +51,7 @@ class STLConsumerImpl {
   void WriteAsciiStl(const UTF8String& path);
   void WriteBinaryStl(const UTF8String& path);
   void WriteBinaryHeader(OutputFile& out, std::uint32_t facetCount);
-  void WriteBinaryFacets(OutputFile& out, PendingNormals& normals, const IPolygonMesh& mesh);
+  void WriteBinaryFacets(OutputFile& out, const IPolygonMesh& mesh);
 
   // Colour encoding of binary STL (stl/ColorEncoding.cpp).
   static constexpr std::size_t kHeaderColorBlockSize = 10;

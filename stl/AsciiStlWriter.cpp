@@ -34,42 +34,19 @@ char* PutTriple(char* out, double x, double y, double z) {
   return out;
 }
 
-// One facet's numbers, taken from the host before any of them is printed.
-struct FacetValues {
-  Vector cross;  // the normal before normalisation
-  Vector corners[3];
-};
-
-// Facets are gathered a batch at a time, so that their normals are worked out together.
-constexpr int kBatch = 16;
-
-void PrintFacets(OutputFile& out, const FacetValues* facets, int n) {
-  for (int k = 0; k < n; ++k) {
-    char* at = out.Reserve(kMaxFacetText);
-    const Vector normal = UnitVector::Normalise(facets[k].cross);
-    at = PutTriple(Put(at, "  facet normal "), normal.X(), normal.Y(), normal.Z());
-    at = Put(at, "    outer loop\n");
-    for (const Vector& p : facets[k].corners)
-      at = PutTriple(Put(at, "      vertex   "), p.X(), p.Y(), p.Z());
-    out.Advance(Put(at, "    endloop\n  endfacet\n"));
-  }
+void PrintFacet(OutputFile& out, const Vector& normal, const FacetCorners& corners) {
+  char* at = out.Reserve(kMaxFacetText);
+  at = PutTriple(Put(at, "  facet normal "), normal.X(), normal.Y(), normal.Z());
+  at = Put(at, "    outer loop\n");
+  for (const Vector& p : corners.p) at = PutTriple(Put(at, "      vertex   "), p.X(), p.Y(), p.Z());
+  out.Advance(Put(at, "    endloop\n  endfacet\n"));
 }
 
 void WriteAsciiMesh(OutputFile& out, const IPolygonMesh& mesh, bool first, bool last) {
   if (first) out.Write("solid ASCII\n", 12);
-  FacetValues batch[kBatch];
-  int n = 0;
-  ForEachFacet(mesh, [&](std::uint32_t, const IPolygon& triangle) {
-    FacetValues& facet = batch[n];
-    facet.cross = FacetCross(mesh, triangle);
-    const std::uint32_t* corners = triangle.VertexIndices();
-    for (int j = 0; j < 3; ++j) facet.corners[j] = mesh.VertexPosition(corners[j]);
-    if (++n == kBatch) {
-      PrintFacets(out, batch, n);
-      n = 0;
-    }
+  ForEachFacetCorners(mesh, [&](std::uint32_t, const FacetCorners& corners) {
+    PrintFacet(out, FacetNormal(mesh, corners), corners);
   });
-  PrintFacets(out, batch, n);
   if (last) out.Write("endsolid\n", 9);
 }
 

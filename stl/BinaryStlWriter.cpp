@@ -12,7 +12,6 @@
 #include "stl/FacetNormal.h"
 #include "stl/FacetWalk.h"
 #include "stl/OutputFile.h"
-#include "stl/PendingNormals.h"
 
 namespace Mivo {
 
@@ -21,47 +20,25 @@ namespace {
 constexpr std::size_t kHeaderSize = 80;
 constexpr std::size_t kRecordSize = 50;
 
-// Records are filled a batch at a time in the output buffer (at most 800 bytes of it), so that the
-// bookkeeping of the buffer and of the pending normals is done once per batch.
-constexpr int kBatch = 16;
-
-// The records of one mesh, with the byte order fixed at compile time. Each facet's host calls
-// are made in turn as its record is filled; only its normal is left to the buffer's finisher.
+// The records of one mesh, with the byte order fixed at compile time. Each facet takes its host
+// calls in turn (polygon, corners, winding, then its colour), and its record is filled from
+// those answers alone.
 template <bool kReverse>
-void WriteRecords(OutputFile& out, PendingNormals& normals, const IPolygonMesh& mesh,
-                  STLConsumerImpl& impl, const MeshColorContext& color) {
-  char* batch = nullptr;
-  Vector* cross = nullptr;
-  int n = 0;
-  ForEachFacet(mesh, [&](std::uint32_t i, const IPolygon& triangle) {
-    if (n == 0) {
-      batch = out.Reserve(kBatch * kRecordSize);
-      cross = normals.Reserve(batch, kBatch);
-    }
-    cross[n] = FacetCross(mesh, triangle);
-    char* at = batch + n * kRecordSize + 12;  // past the normal's place
-    const std::uint32_t* corners = triangle.VertexIndices();
-    const Vector p0 = mesh.VertexPosition(corners[0]);
-    const Vector p1 = mesh.VertexPosition(corners[1]);
-    const Vector p2 = mesh.VertexPosition(corners[2]);
-    if (kReverse) {
-      at = WriteFloatTriple(at, p0.X(), p0.Y(), p0.Z(), true);
-      at = WriteFloatTriple(at, p1.X(), p1.Y(), p1.Z(), true);
-      at = WriteFloatTriple(at, p2.X(), p2.Y(), p2.Z(), true);
-    } else {
-      at = WriteCornerFloats(at, p0, p1, p2);
-    }
-    WriteValue(at, color.wanted ? impl.FacetAttribute(mesh, i, color) : kNoColorAttribute,
-               kReverse);
-    if (++n == kBatch) {
-      out.Advance(batch + n * kRecordSize);
-      n = 0;
-    }
+void WriteRecords(OutputFile& out, const IPolygonMesh& mesh, STLConsumerImpl& impl,
+                  const MeshColorContext& color) {
+  ForEachFacetCorners(mesh, [&](std::uint32_t i, const FacetCorners& corners) {
+    // Asked before the arithmetic, so that nothing need be kept across the call.
+    const bool clockwise = mesh.IsClockwise() != 0;
+    char* record = out.Reserve(kRecordSize);
+    const Vector* p = corners.p;
+    char* at = WriteCornerFloats(record + 12, p[0], p[1], p[2], kReverse);
+    float normal[3];
+    FloatFacetNormal(FacetCross(corners, clockwise), normal);
+    WriteFloats(record, normal, kReverse);
+    const std::uint16_t attribute =
+        color.wanted ? impl.FacetAttribute(mesh, i, color) : kNoColorAttribute;
+    out.Advance(WriteValue(at, attribute, kReverse));
   });
-  if (n > 0) {
-    out.Advance(batch + n * kRecordSize);
-    normals.GiveBack(kBatch - n);
-  }
 }
 
 }  // namespace
@@ -78,13 +55,10 @@ void STLConsumerImpl::WriteBinaryStl(const UTF8String& path) {
   if (facets > std::numeric_limits<std::uint32_t>::max())
     ThrowFileException(path, FileErrorContentTooLarge, 0);
 
-  // The normals are computed as each buffer is written.
-  PendingNormals normals(kRecordSize, OutputFile::kBufferSize, facets, kBatch, bigEndianHost);
   OutputFile out(path, "wb");
   out.ReserveSize(kHeaderSize + 4 + kRecordSize * facets);
   WriteBinaryHeader(out, static_cast<std::uint32_t>(facets));
-  out.SetFinisher(normals.Finisher());
-  for (int i = 0; i < n; ++i) WriteBinaryFacets(out, normals, *meshes[i]);
+  for (int i = 0; i < n; ++i) WriteBinaryFacets(out, *meshes[i]);
   out.Commit();
   ++filesWritten;
 }
@@ -105,14 +79,13 @@ void STLConsumerImpl::WriteBinaryHeader(OutputFile& out, std::uint32_t facetCoun
   out.Write(count, sizeof count);
 }
 
-void STLConsumerImpl::WriteBinaryFacets(OutputFile& out, PendingNormals& normals,
-                                        const IPolygonMesh& mesh) {
+void STLConsumerImpl::WriteBinaryFacets(OutputFile& out, const IPolygonMesh& mesh) {
   MeshColorContext color;
   PrepareMeshColor(mesh, color);
   if (bigEndianHost) {
-    WriteRecords<true>(out, normals, mesh, *this, color);
+    WriteRecords<true>(out, mesh, *this, color);
   } else {
-    WriteRecords<false>(out, normals, mesh, *this, color);
+    WriteRecords<false>(out, mesh, *this, color);
   }
 }
 

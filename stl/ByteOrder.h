@@ -8,7 +8,10 @@
 
 #include "host/NumericConverter.h"
 #include "host/Vector.h"
-#include "stl/VectorLanes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Mivo {
 
@@ -53,35 +56,45 @@ inline char* WriteFloatTriple(char* out, double x, double y, double z, bool reve
   return WriteFloats(out, v, reverse);
 }
 
-// The three corners of a record, 36 bytes: WriteFloatTriple of a, b and c, in memory order.
-// Where the hardware converts two doubles at a time it does so, as the cast would, and only a
-// result beyond the float range sends the corners through the converter's own tests.
-inline char* WriteCornerFloats(char* out, const Vector& a, const Vector& b, const Vector& c) {
 #if defined(__SSE2__)
-  const __m128 axy = _mm_cvtpd_ps(LanesXY(a)), bxy = _mm_cvtpd_ps(LanesXY(b));
-  const __m128 cxy = _mm_cvtpd_ps(LanesXY(c));
-  const __m128 az = _mm_cvtpd_ps(LaneZ(a)), bz = _mm_cvtpd_ps(LaneZ(b));
-  const __m128 first = _mm_movelh_ps(axy, _mm_unpacklo_ps(az, bxy));  // ax ay az bx
-  const __m128 by = _mm_shuffle_ps(bxy, bxy, _MM_SHUFFLE(1, 1, 1, 1));
-  const __m128 second = _mm_movelh_ps(_mm_unpacklo_ps(by, bz), cxy);  // by bz cx cy
-  const __m128 last = _mm_cvtpd_ps(LaneZ(c));
-  // An infinity or NaN has every exponent bit set.
-  const __m128i exponent = _mm_set1_epi32(0x7f800000);
-  const auto special = [&](__m128 v) {
-    return _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), exponent), exponent);
-  };
-  if (_mm_movemask_epi8(
-          _mm_or_si128(_mm_or_si128(special(first), special(second)), special(last))) == 0) {
+
+// A Vector's components as SSE2 lanes, loaded the way a host compiled for this processor stores
+// the Vectors it answers (x and y together, then z): a load that straddles two of the host's
+// stores cannot be forwarded from them and waits until they reach the cache.
+static_assert(sizeof(Vector) == 3 * sizeof(double), "a Vector is x, y and z, one after the other");
+
+inline __m128d LanesXY(const Vector& v) {
+  return _mm_loadu_pd(reinterpret_cast<const double*>(&v));
+}
+inline __m128d LaneZ(const Vector& v) {
+  return _mm_load_sd(reinterpret_cast<const double*>(&v) + 2);
+}
+
+#endif
+
+// The three corners of a record, 36 bytes: WriteFloatTriple of a, b and c.
+inline char* WriteCornerFloats(char* out, const Vector& a, const Vector& b, const Vector& c,
+                               bool reverse) {
+#if defined(__SSE2__)
+  if (!reverse) {
+    // Two doubles at a time. The hardware rounds to nearest and gives infinities beyond the
+    // float range, which is what DoubleToFloat gives for every value.
+    const __m128 axy = _mm_cvtpd_ps(LanesXY(a)), bxy = _mm_cvtpd_ps(LanesXY(b));
+    const __m128 cxy = _mm_cvtpd_ps(LanesXY(c));
+    const __m128 az = _mm_cvtpd_ps(LaneZ(a)), bz = _mm_cvtpd_ps(LaneZ(b));
+    const __m128 first = _mm_movelh_ps(axy, _mm_unpacklo_ps(az, bxy));  // ax ay az bx
+    const __m128 by = _mm_shuffle_ps(bxy, bxy, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 second = _mm_movelh_ps(_mm_unpacklo_ps(by, bz), cxy);  // by bz cx cy
     _mm_storeu_ps(reinterpret_cast<float*>(out), first);
     _mm_storeu_ps(reinterpret_cast<float*>(out + 16), second);
-    const float z = _mm_cvtss_f32(last);  // records are not float-aligned
-    std::memcpy(out + 32, &z, sizeof z);
+    const float cz = _mm_cvtss_f32(_mm_cvtpd_ps(LaneZ(c)));  // records are not float-aligned
+    std::memcpy(out + 32, &cz, sizeof cz);
     return out + 36;
   }
 #endif
-  out = WriteFloatTriple(out, a.X(), a.Y(), a.Z(), false);
-  out = WriteFloatTriple(out, b.X(), b.Y(), b.Z(), false);
-  return WriteFloatTriple(out, c.X(), c.Y(), c.Z(), false);
+  out = WriteFloatTriple(out, a.X(), a.Y(), a.Z(), reverse);
+  out = WriteFloatTriple(out, b.X(), b.Y(), b.Z(), reverse);
+  return WriteFloatTriple(out, c.X(), c.Y(), c.Z(), reverse);
 }
 
 }  // namespace Mivo

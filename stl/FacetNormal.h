@@ -1,54 +1,92 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "host/ModelObjects.h"
 #include "host/Vector.h"
-#include "stl/VectorLanes.h"
+#include "stl/FacetWalk.h"
 
 namespace Mivo {
 
-// A triangle's normal before it is normalised: the cross product of two edges, by the right-hand
-// rule over its corners, reversed for a mesh that winds clockwise. The facet normal is its unit
-// vector (UnitVector::Normalise: zero for a degenerate triangle). The writers normalise a batch
-// of these at a time, so that the divisions and square roots of one facet overlap the host calls
-// and arithmetic of the others instead of holding them up.
-inline Vector FacetCross(const IPolygonMesh& mesh, const IPolygon& triangle) {
-  const std::uint32_t* corner = triangle.VertexIndices();
-  const Vector p0 = mesh.VertexPosition(corner[0]);
-  const Vector p1 = mesh.VertexPosition(corner[1]);
-  const Vector p2 = mesh.VertexPosition(corner[2]);
-  // Asked before the arithmetic, so that the edges need not be kept across the call.
-  const bool clockwise = mesh.IsClockwise() != 0;
-#if defined(__SSE2__)
-  // The same operations as below, lane by lane, so the same doubles.
-  const __m128d axy = _mm_sub_pd(LanesXY(p1), LanesXY(p0));
-  const __m128d bxy = _mm_sub_pd(LanesXY(p2), LanesXY(p0));
-  const __m128d az = _mm_sub_sd(LaneZ(p1), LaneZ(p0));
-  const __m128d bz = _mm_sub_sd(LaneZ(p2), LaneZ(p0));
-  // u x v = (uy vz - uz vy, uz vx - ux vz, ux vy - uy vx), with u, v = a, b or b, a.
-  const __m128d uxy = clockwise ? bxy : axy, vxy = clockwise ? axy : bxy;
-  const __m128d uz = clockwise ? bz : az, vz = clockwise ? az : bz;  // in lane 0
-  // (uy, uz) (vz, vx) - (uz, ux) (vy, vz), and ux vy - uy vx.
-  const __m128d xy = _mm_sub_pd(
-      _mm_mul_pd(_mm_unpackhi_pd(uxy, _mm_unpacklo_pd(uz, uz)), _mm_unpacklo_pd(vz, vxy)),
-      _mm_mul_pd(_mm_unpacklo_pd(uz, uxy), _mm_unpackhi_pd(vxy, _mm_unpacklo_pd(vz, vz))));
-  const __m128d z = _mm_sub_sd(_mm_mul_sd(uxy, _mm_unpackhi_pd(vxy, vxy)),
-                               _mm_mul_sd(_mm_unpackhi_pd(uxy, uxy), vxy));
-  double out[3];
-  _mm_storeu_pd(out, xy);
-  _mm_store_sd(out + 2, z);
-  return Vector(out[0], out[1], out[2]);
-#else
+// A facet's normal before it is normalised: the cross product of the edges from its first
+// corner, a x b, or b x a for a mesh that winds clockwise.
+inline Vector FacetCross(const FacetCorners& corners, bool clockwise) {
+  const Vector& p0 = corners.p[0];
+  const Vector& p1 = corners.p[1];
+  const Vector& p2 = corners.p[2];
   const Vector a(p1.X() - p0.X(), p1.Y() - p0.Y(), p1.Z() - p0.Z());
   const Vector b(p2.X() - p0.X(), p2.Y() - p0.Y(), p2.Z() - p0.Z());
   return clockwise ? b * a : a * b;
-#endif
 }
 
-// The facet normal of cross as binary STL stores it: UnitVector::Normalise(cross), each
-// component rounded to float as NumericConverter::DoubleToFloat rounds it, bit for bit.
-void FloatFacetNormal(const Vector& cross, float normal[3]);
+// The unit normal of the facet of mesh with these corners, as the host answered them: the mesh is
+// asked IsClockwise(), and the cross product goes through UnitVector::Normalise (zero for a
+// degenerate triangle).
+inline Vector FacetNormal(const IPolygonMesh& mesh, const FacetCorners& corners) {
+  return UnitVector::Normalise(FacetCross(corners, mesh.IsClockwise() != 0));
+}
 
-// FloatFacetNormal of each of n cross products, two at a time where the hardware can.
-void FloatFacetNormals(const Vector* cross, int n, float (*normal)[3]);
+namespace FastNormal {
+
+// The host normalises by dividing by the vector's length; multiplying by the reciprocal of a
+// plain square root takes one division in place of six and almost always gives the same floats.
+// Every operation is exact to a relative u = 2^-53. The host's length (three divisions, three
+// squares, two additions of non-negative terms, a square root and a product) is within 4.5u, so
+// its quotients are within 5.5u of the exact ones. Here the sum of squares is within 3u, its
+// square root 2.5u, the reciprocal 3.5u and the product 4.5u. The two quotients thus differ by
+// less than 10 ulps of the double, and round to the same float unless a midpoint between two
+// floats lies that close: a float keeps 24 of the 53 significand bits, and midpoints are where the
+// 29 below read exactly 2^28. Components within kMargin ulps of one (a margin that would also
+// cover a far less accurate host), components below the normal floats, and vectors so long or
+// short that their squares overflow or lose precision, are left to the host.
+constexpr std::uint64_t kMargin = 256;
+constexpr std::uint64_t kMidpoint = std::uint64_t(1) << 28;
+constexpr std::uint64_t kLowBits = (std::uint64_t(1) << 29) - 1;
+
+// Within these bounds no square overflows, and the squares that underflow (below 2^-1022) are
+// too small against the sum to matter. NaN and infinities fail the test.
+constexpr double kLeastSquares = 0x1p-900;
+constexpr double kMostSquares = 0x1p+1000;
+// The bits of 2^-125: below it, a component's float would not be a normal one.
+constexpr std::uint64_t kLeastComponentBits = std::uint64_t(1023 - 125) << 52;
+constexpr std::uint64_t kSignBit = std::uint64_t(1) << 63;
+
+// The finite q rounds to float as every value within kMargin ulps of it does. A zero passes: its
+// low bits are far from a midpoint's, and the host's component is then a zero of the same sign,
+// or one so far below the smallest float that it rounds to that zero.
+inline bool RoundsClear(double q) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &q, sizeof bits);
+  const std::uint64_t magnitude = bits & ~kSignBit;
+  return magnitude - 1 >= kLeastComponentBits - 1 &&
+         (bits & kLowBits) - (kMidpoint - kMargin) > 2 * kMargin;
+}
+
+}  // namespace FastNormal
+
+// FloatFacetNormal the host's way: UnitVector::Normalise, then NumericConverter::DoubleToFloat.
+void HostFloatFacetNormal(const Vector& cross, float normal[3]);
+
+// The facet normal of cross as binary STL stores it: UnitVector::Normalise(cross), each
+// component rounded to float as NumericConverter::DoubleToFloat rounds it, bit for bit. A
+// reciprocal square root settles nearly every vector; the others go the host's way.
+inline void FloatFacetNormal(const Vector& cross, float normal[3]) {
+  using namespace FastNormal;
+  const double x = cross.X(), y = cross.Y(), z = cross.Z();
+  const double squares = x * x + y * y + z * z;
+  if (squares >= kLeastSquares && squares <= kMostSquares) {
+    const double scale = 1.0 / std::sqrt(squares);
+    const double qx = x * scale, qy = y * scale, qz = z * scale;
+    if (RoundsClear(qx) && RoundsClear(qy) && RoundsClear(qz)) {
+      normal[0] = static_cast<float>(qx);
+      normal[1] = static_cast<float>(qy);
+      normal[2] = static_cast<float>(qz);
+      return;
+    }
+  }
+  HostFloatFacetNormal(cross, normal);
+}
 
 }  // namespace Mivo

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/ModelObjects.h"
+#include "host/Vector.h"
 
 namespace Mivo {
 
@@ -17,6 +18,24 @@ void ForEachFacet(const IPolygonMesh& mesh, Facet&& facet) {
     mesh.GetPolygon(i, polygon);
     if (polygon && polygon->VertexCount() == 3) facet(i, *polygon);
   }
+}
+
+// The three corners of one facet, in the polygon's order, as the host answered them.
+struct FacetCorners {
+  Vector p[3];
+};
+
+// Calls facet(i, corners) for every facet, in the order of ForEachFacet. Each facet asks the
+// host for its VertexIndices() once and for each corner's VertexPosition once; its normal and
+// its corners are made from the same answers.
+template <class Facet>
+void ForEachFacetCorners(const IPolygonMesh& mesh, Facet&& facet) {
+  ForEachFacet(mesh, [&](std::uint32_t i, const IPolygon& triangle) {
+    const std::uint32_t* index = triangle.VertexIndices();
+    const FacetCorners corners{{mesh.VertexPosition(index[0]), mesh.VertexPosition(index[1]),
+                                mesh.VertexPosition(index[2])}};
+    facet(i, corners);
+  });
 }
 
 }  // namespace Mivo

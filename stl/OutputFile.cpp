@@ -109,7 +109,6 @@ void OutputFile::ReserveSize(std::uint64_t bytes) {
 }
 
 void OutputFile::Drain() {
-  finisher_();
   // After a failure the file is dropped anyway; the rest need not be written.
   if (!writeError_ && used_ > 0) writeError_ = WriteAll(*file_, buffer_.get(), used_);
   written_ += used_;

@@ -14,16 +14,6 @@
 
 namespace Mivo {
 
-// Work that completes a buffer just before it is written: the binary writer leaves each record's
-// normal to it, so that the normals of a buffer are worked out together.
-struct BufferFinisher {
-  void (*finish)(void* context) = nullptr;
-  void* context = nullptr;
-  void operator()() const {
-    if (finish) finish(context);
-  }
-};
-
 // Throws the FileException that the writers raise: code, path and the system's reason (errno,
 // or 0 for none), reported by the consumer.
 [[noreturn]] void ThrowFileException(const UTF8String& path, FileErrorCodeEnum code, int errnum);
@@ -48,8 +38,6 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Work to be done on the buffer just before each write (see BufferFinisher), from now on.
-  void SetFinisher(const BufferFinisher& finisher) { finisher_ = finisher; }
   // Takes room for the file's final size before it is written, where the file system can, so
   // that a full disk is found before the content is built. Bytes reserved beyond what is
   // written are given back by Commit().
@@ -73,7 +61,7 @@ class OutputFile {
 
   void StartReplacement();
   void Adopt(int fd);  // the descriptor written through the buffer
-  void Drain();        // finishes and writes what is buffered
+  void Drain();        // writes what is buffered
   void PutInPlace();
   void CopyOverTarget(int from);
   void Discard();  // closes what is open and removes what the write made
@@ -88,7 +76,6 @@ class OutputFile {
   Descriptor copyTarget_;          // the target opened for writing, when the content is copied
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
-  BufferFinisher finisher_;
   std::uint64_t reserved_ = 0;  // bytes of room taken by ReserveSize()
   std::uint64_t written_ = 0;   // bytes handed to the stream
   int writeError_ = 0;          // first errno of a failed write

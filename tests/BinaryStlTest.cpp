@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <random>
 
 #include "host/Exception.h"
 #include "host/NumericConverter.h"
 #include "host/Vector.h"
+#include "hostmodel/Containers.h"
 #include "stl/OutputFile.h"
+#include "support/ForwardingMesh.h"
 #include "support/Models.h"
 #include "support/StlBytes.h"
 #include "support/TestFiles.h"
@@ -120,18 +127,82 @@ TEST_F(BinaryStlTest, NormalsAreUnitAndDegenerateOnesZero) {
   EXPECT_EQ(stl.facets[2].normal, (std::array<float, 3>{0, 0, 0}));
 }
 
-TEST_F(BinaryStlTest, PositionsOutsideTheFloatRangeBecomeInfinities) {
-  Model model;
-  AddTriangles(model, "m", {{{{1e39, -1e39, 0.1}, {1, 0, 0}, {0, 1, 0}}}});
-  AddPart(model, "p", "Part", {"m"});
-  const BinaryStl stl = ParseBinaryStl(Write(model));
-  EXPECT_EQ(stl.facets[0].corners[0][0], std::numeric_limits<float>::infinity());
-  EXPECT_EQ(stl.facets[0].corners[0][1], -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(stl.facets[0].corners[0][2], 0.1f);  // to nearest
+std::uint32_t Bits(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
 }
 
-// A file of several output buffers, its meshes ending within buffers and within the writer's
-// batches, one of them clockwise: every record holds its own facet's normal and corners.
+// Every coordinate is NumericConverter::DoubleToFloat of the host's double, bit for bit, also at
+// and beyond the ends of the float range.
+TEST_F(BinaryStlTest, CornersAreTheConvertersFloats) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  constexpr double kHalfway = 3.4028235677973366e+38;  // kMax and half its ulp: rounds up
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double values[] = {
+      0.1,      -0.0,      1e39,         -1e39,      kMax,        std::nextafter(kHalfway, 0.0),
+      kHalfway, -kHalfway, -kMax,        1e-40,      -1e-40,      1e-50,
+      kInf,     -kInf,     std::nan(""), 16777217.0, -123456.789, 1.0};
+  static_assert(std::size(values) % 9 == 0, "whole triangles");
+  std::vector<Triangle> triangles(std::size(values) / 9);
+  for (std::size_t k = 0; k < std::size(values); ++k)
+    triangles[k / 9][k % 9 / 3][k % 3] = values[k];
+  Model model;
+  AddTriangles(model, "m", triangles);
+  AddPart(model, "p", "Part", {"m"});
+  const BinaryStl stl = ParseBinaryStl(Write(model));
+  ASSERT_EQ(stl.facets.size(), triangles.size());
+  for (std::size_t k = 0; k < std::size(values); ++k)
+    EXPECT_EQ(Bits(stl.facets[k / 9].corners[k % 9 / 3][k % 3]),
+              Bits(NumericConverter::DoubleToFloat(values[k])))
+        << values[k];
+}
+
+// Counts its polygons in full once, then answers only the first few.
+class ShrinkingMesh final : public ForwardingMesh {
+ public:
+  ShrinkingMesh(const IPolygonMesh& inner, std::uint32_t later)
+      : ForwardingMesh(inner), later_(later) {}
+  std::uint32_t PolygonCount() const override {
+    return calls_++ == 0 ? inner_.PolygonCount() : later_;
+  }
+
+ private:
+  std::uint32_t later_;
+  mutable int calls_ = 0;
+};
+
+// The room reserved for the counted facets is given back: the file ends with the last record
+// written, and nothing beyond it stays allocated. The count is the host's slip.
+TEST_F(BinaryStlTest, FewerFacetsThanCountedLeaveNoRoomBehind) {
+  constexpr std::uint32_t kCounted = 20000, kWritten = 10;  // about 1 MB reserved
+  HostModel::PolygonMesh sheet(UTF8String("m"));
+  for (std::uint32_t k = 0; k < kCounted; ++k) {
+    const std::uint32_t a = sheet.AddVertex(k, 0, 0), b = sheet.AddVertex(k, 1, 0);
+    sheet.AddPolygon({a, b, sheet.AddVertex(k, 0, 1)});
+  }
+  ShrinkingMesh mesh(sheet, kWritten);
+  HostModel::Part part(UTF8String("p"), UTF16String(u"Part"));
+  part.AddChild(mesh.ObjectId());
+  STLConsumer& consumer = run.Make();
+  consumer.BeginProcess(nullptr, nullptr);
+  consumer.Consume(&mesh);
+  consumer.Consume(&part);
+  consumer.EndProcess();
+
+  const std::string bytes = ReadFile(run.path);
+  ASSERT_EQ(bytes.size(), 84u + 50u * kWritten);
+  EXPECT_EQ(bytes.substr(80, 4), Hex("20 4E 00 00"));  // 20000
+  EXPECT_EQ(bytes.substr(84 + 50 * (kWritten - 1) + 12, 12),
+            Hex("00 00 10 41  00 00 00 00  00 00 00 00"));
+  struct stat info;
+  ASSERT_EQ(::stat(run.path.c_str(), &info), 0);
+  EXPECT_LT(info.st_blocks * 512, 64 * 1024);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
+}
+
+// A file of several output buffers, its meshes ending within buffers, one of them clockwise:
+// every record holds its own facet's normal and corners.
 TEST_F(BinaryStlTest, ManyBuffersKeepEveryNormalWithItsFacet) {
   run.options.SetWantColor(false);
   Model model;

@@ -114,8 +114,8 @@ struct FaultCase {
 
 // Three output buffers of binary records (five times that as ASCII): beyond one buffer.
 constexpr int kSheetFacets = static_cast<int>(3 * OutputFile::kBufferSize / 50);
-// Six positions per facet: a fault after two thirds of the facets strikes past the first drain.
-constexpr long kCallsPastADrain = 6L * (2 * kSheetFacets / 3);
+// A fault after two thirds of the facets strikes past the first drain.
+constexpr long kCallsPastADrain = kPositionsPerFacet * (2 * kSheetFacets / 3);
 constexpr rlim_t kSizeLimit = 10000;  // less than one buffer
 
 const FaultCase kFaults[] = {

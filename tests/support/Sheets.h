@@ -7,38 +7,29 @@
 
 #include "consumer/STLConsumerImpl.h"
 #include "hostmodel/PolygonMesh.h"
+#include "support/ForwardingMesh.h"
 
 namespace Mivo::Test {
 
 // n separate triangles along x: enough of them fill the writer's buffer more than once.
 void AddSheet(HostModel::PolygonMesh& mesh, int n);
 
+// The VertexPosition calls that writing one facet makes: one for each corner.
+constexpr long kPositionsPerFacet = 3;
+
 // A host mesh that forwards to an in-memory one, except that the VertexPosition call after
 // `allowed` calls runs `fault` first (which throws, or changes the world under the writer).
-class FailingMesh final : public IPolygonMesh {
+class FailingMesh final : public ForwardingMesh {
  public:
   FailingMesh(const HostModel::PolygonMesh& inner, long allowed, std::function<void()> fault)
-      : inner_(inner), allowed_(allowed), fault_(std::move(fault)) {}
+      : ForwardingMesh(inner), allowed_(allowed), fault_(std::move(fault)) {}
 
-  UTF8String ObjectId() const override { return inner_.ObjectId(); }
-  std::uint32_t PolygonCount() const override { return inner_.PolygonCount(); }
-  void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
-    inner_.GetPolygon(i, polygon);
-  }
   Vector VertexPosition(std::uint32_t index) const override {
     if (allowed_-- == 0) fault_();
     return inner_.VertexPosition(index);
   }
-  int IsClockwise() const override { return inner_.IsClockwise(); }
-  IdSet RenderStyleIds() const override { return inner_.RenderStyleIds(); }
-  void PolygonRenderStyleIds(IdSetSet& sets) const override { inner_.PolygonRenderStyleIds(sets); }
-  IsValueSpecifiedEnum PolygonRenderStyleIndex(std::uint32_t i,
-                                               std::uint32_t& index) const override {
-    return inner_.PolygonRenderStyleIndex(i, index);
-  }
 
  private:
-  const HostModel::PolygonMesh& inner_;
   mutable long allowed_;
   std::function<void()> fault_;
 };
