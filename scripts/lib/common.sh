@@ -42,8 +42,10 @@ build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmo
 # user, and xargs for the folder recipe.
 test_packages="python3 python3-stl python3-numpy locales passwd findutils"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
-# the TBB that its CMake package needs.
-reader_packages="libocct-data-exchange-dev libocct-ocaf-dev libtbb-dev"
+# what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
+# that the assembly document's libraries depend on.
+reader_packages="libocct-data-exchange-dev libocct-ocaf-dev libtbb-dev libocct-visualization-dev
+  libfontconfig-dev"
 
 # Node.js and npm, unless the machine has them already (some ship npm inside nodejs).
 need_node() {
