@@ -24,28 +24,33 @@ char* Put(char* out, const char (&text)[N]) {
   return out + N - 1;
 }
 
-char* PutTriple(char* out, double x, double y, double z) {
-  out = FormatScientific(x, out);
-  *out++ = ' ';
-  out = FormatScientific(y, out);
-  *out++ = ' ';
-  out = FormatScientific(z, out);
-  *out++ = '\n';
-  return out;
+// The normal line's numbers: those of the host's UnitVector::Normalise(cross). The reciprocal
+// square root gives components within 10 ulps of the host's (see FastUnitVector), so their text
+// is the host's wherever FormatScientificLineIfClear vouches for it; a zero stays a zero only
+// where the cross product's component is one, as the host's does.
+char* PutNormal(char* out, const Vector& cross) {
+  double q[3];
+  if (FastUnitVector(cross, q) && (q[0] != 0 || cross.X() == 0) &&
+      (q[1] != 0 || cross.Y() == 0) && (q[2] != 0 || cross.Z() == 0)) {
+    if (char* end = FormatScientificLineIfClear(q[0], q[1], q[2], out)) return end;
+  }
+  const UnitVector normal = UnitVector::Normalise(cross);
+  return FormatScientificLine(normal.X(), normal.Y(), normal.Z(), out);
 }
 
-void PrintFacet(OutputFile& out, const Vector& normal, const FacetCorners& corners) {
+void PrintFacet(OutputFile& out, const Vector& cross, const FacetCorners& corners) {
   char* at = out.Reserve(kMaxFacetText);
-  at = PutTriple(Put(at, "  facet normal "), normal.X(), normal.Y(), normal.Z());
+  at = PutNormal(Put(at, "  facet normal "), cross);
   at = Put(at, "    outer loop\n");
-  for (const Vector& p : corners.p) at = PutTriple(Put(at, "      vertex   "), p.X(), p.Y(), p.Z());
+  for (const Vector& p : corners.p)
+    at = FormatScientificLine(p.X(), p.Y(), p.Z(), Put(at, "      vertex   "));
   out.Advance(Put(at, "    endloop\n  endfacet\n"));
 }
 
 void WriteAsciiMesh(OutputFile& out, const IPolygonMesh& mesh, bool first, bool last) {
   if (first) out.Write("solid ASCII\n", 12);
   ForEachFacetCorners(mesh, [&](std::uint32_t, const FacetCorners& corners) {
-    PrintFacet(out, FacetNormal(mesh, corners), corners);
+    PrintFacet(out, FacetCross(corners, mesh.IsClockwise() != 0), corners);
   });
   if (last) out.Write("endsolid\n", 9);
 }

@@ -11,7 +11,9 @@
 namespace Mivo {
 
 // A facet's normal before it is normalised: the cross product of the edges from its first
-// corner, a x b, or b x a for a mesh that winds clockwise.
+// corner, a x b, or b x a for a mesh that winds clockwise (the mesh's IsClockwise()). The facet's
+// normal is the host's UnitVector::Normalise of it; the writers reach the same floats, or the
+// same text, by the faster way below wherever it is sure to agree.
 inline Vector FacetCross(const FacetCorners& corners, bool clockwise) {
   const Vector& p0 = corners.p[0];
   const Vector& p1 = corners.p[1];
@@ -19,13 +21,6 @@ inline Vector FacetCross(const FacetCorners& corners, bool clockwise) {
   const Vector a(p1.X() - p0.X(), p1.Y() - p0.Y(), p1.Z() - p0.Z());
   const Vector b(p2.X() - p0.X(), p2.Y() - p0.Y(), p2.Z() - p0.Z());
   return clockwise ? b * a : a * b;
-}
-
-// The unit normal of the facet of mesh with these corners, as the host answered them: the mesh is
-// asked IsClockwise(), and the cross product goes through UnitVector::Normalise (zero for a
-// degenerate triangle).
-inline Vector FacetNormal(const IPolygonMesh& mesh, const FacetCorners& corners) {
-  return UnitVector::Normalise(FacetCross(corners, mesh.IsClockwise() != 0));
 }
 
 namespace FastNormal {
@@ -66,6 +61,20 @@ inline bool RoundsClear(double q) {
 
 }  // namespace FastNormal
 
+// The reciprocal-square-root quotients of cross, each within 4.5u of the exact one (see above),
+// or false when its squares would overflow or lose precision, or it is zero, inf or nan.
+inline bool FastUnitVector(const Vector& cross, double q[3]) {
+  using namespace FastNormal;
+  const double x = cross.X(), y = cross.Y(), z = cross.Z();
+  const double squares = x * x + y * y + z * z;
+  if (!(squares >= kLeastSquares && squares <= kMostSquares)) return false;
+  const double scale = 1.0 / std::sqrt(squares);
+  q[0] = x * scale;
+  q[1] = y * scale;
+  q[2] = z * scale;
+  return true;
+}
+
 // FloatFacetNormal the host's way: UnitVector::Normalise, then NumericConverter::DoubleToFloat.
 void HostFloatFacetNormal(const Vector& cross, float normal[3]);
 
@@ -74,17 +83,12 @@ void HostFloatFacetNormal(const Vector& cross, float normal[3]);
 // reciprocal square root settles nearly every vector; the others go the host's way.
 inline void FloatFacetNormal(const Vector& cross, float normal[3]) {
   using namespace FastNormal;
-  const double x = cross.X(), y = cross.Y(), z = cross.Z();
-  const double squares = x * x + y * y + z * z;
-  if (squares >= kLeastSquares && squares <= kMostSquares) {
-    const double scale = 1.0 / std::sqrt(squares);
-    const double qx = x * scale, qy = y * scale, qz = z * scale;
-    if (RoundsClear(qx) && RoundsClear(qy) && RoundsClear(qz)) {
-      normal[0] = static_cast<float>(qx);
-      normal[1] = static_cast<float>(qy);
-      normal[2] = static_cast<float>(qz);
-      return;
-    }
+  double q[3];
+  if (FastUnitVector(cross, q) && RoundsClear(q[0]) && RoundsClear(q[1]) && RoundsClear(q[2])) {
+    normal[0] = static_cast<float>(q[0]);
+    normal[1] = static_cast<float>(q[1]);
+    normal[2] = static_cast<float>(q[2]);
+    return;
   }
   HostFloatFacetNormal(cross, normal);
 }
