@@ -24,23 +24,9 @@ char* Put(char* out, const char (&text)[N]) {
   return out + N - 1;
 }
 
-// The normal line's numbers: those of the host's UnitVector::Normalise(cross). The reciprocal
-// square root gives components within 10 ulps of the host's (see FastUnitVector), so their text
-// is the host's wherever FormatScientificLineIfClear vouches for it; a zero stays a zero only
-// where the cross product's component is one, as the host's does.
-char* PutNormal(char* out, const Vector& cross) {
-  double q[3];
-  if (FastUnitVector(cross, q) && (q[0] != 0 || cross.X() == 0) &&
-      (q[1] != 0 || cross.Y() == 0) && (q[2] != 0 || cross.Z() == 0)) {
-    if (char* end = FormatScientificLineIfClear(q[0], q[1], q[2], out)) return end;
-  }
-  const UnitVector normal = UnitVector::Normalise(cross);
-  return FormatScientificLine(normal.X(), normal.Y(), normal.Z(), out);
-}
-
 void PrintFacet(OutputFile& out, const Vector& cross, const FacetCorners& corners) {
   char* at = out.Reserve(kMaxFacetText);
-  at = PutNormal(Put(at, "  facet normal "), cross);
+  at = FormatFacetNormal(cross, Put(at, "  facet normal "));
   at = Put(at, "    outer loop\n");
   for (const Vector& p : corners.p)
     at = FormatScientificLine(p.X(), p.Y(), p.Z(), Put(at, "      vertex   "));

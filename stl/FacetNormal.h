@@ -93,4 +93,9 @@ inline void FloatFacetNormal(const Vector& cross, float normal[3]) {
   HostFloatFacetNormal(cross, normal);
 }
 
+// The numbers of the facet normal of cross as ASCII STL prints them, a space between them and
+// '\n' after the last (FormatScientificLine): the text of UnitVector::Normalise(cross), byte for
+// byte. Writes at most 3 * kScientificMaxChars + 3 characters.
+char* FormatFacetNormal(const Vector& cross, char* out);
+
 }  // namespace Mivo

@@ -104,7 +104,7 @@ static_assert(FloorLog10Pow2Holds(), "FloorLog10Pow2 must be exact for all doubl
 // computation itself (below 2^-37) for exact values, and that and a relative 2^-40 of y (below
 // 2^24.3 * 2^-40 < 2^-15.7) for values known only that well.
 constexpr int kPoint = 38;
-constexpr std::uint64_t kExactMargin = 8;                    // 2^-35
+constexpr std::uint64_t kExactMargin = 8;                       // 2^-35
 constexpr std::uint64_t kLooseMargin = std::uint64_t(1) << 23;  // 2^-15
 
 // hi for the scale 10^(6 - k): m * 2^(x - 63) * mant * 2^exp2 = (m >> s) * mant * 2^(x - 63 + s +
