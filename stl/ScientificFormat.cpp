@@ -111,24 +111,51 @@ constexpr std::uint64_t kLooseMargin = std::uint64_t(1) << 23;  // 2^-15
 // exp2), where the s that makes this exponent -64 - kPoint lies in [1, 6] (hi is at least 2^62
 // before the shift and y below 2^24.3) and drops only zero bits: m holds at most 53 significant
 // ones.
-inline std::uint64_t Scaled(std::uint64_t m, int x, int k) {
-  const int i = 6 - k - kMinPow10;
-  const int s = -kPoint - 1 - x - kPow10.exp2[i];
-  return std::uint64_t((Uint128(m >> s) * kPow10.mant[i]) >> 64);
+constexpr int ScaleShift(int x, int k) {
+  return -kPoint - 1 - x - kPow10.exp2[6 - k - kMinPow10];
 }
 
+inline std::uint64_t Scaled(std::uint64_t m, int shift, std::uint64_t mant) {
+  return std::uint64_t((Uint128(m >> shift) * mant) >> 64);
+}
+
+// Seven digits: the scale of each binade 2^x of the normal doubles, by its exponent field x + 1023:
+// k = floor(log10 2^x), the mantissa of 10^(6 - k) and the shift for it.
+struct Binade {
+  std::uint64_t mant;
+  int k;
+  int shift;
+};
+
+struct BinadeTable {
+  Binade binade[2047];
+};
+
+constexpr BinadeTable MakeBinadeTable() {
+  BinadeTable table{};
+  for (int biased = 1; biased < 2047; ++biased) {
+    const int x = biased - 1023, k = FloorLog10Pow2(x);
+    table.binade[biased] = {kPow10.mant[6 - k - kMinPow10], k, ScaleShift(x, k)};
+  }
+  return table;
+}
+
+constexpr BinadeTable kBinades = MakeBinadeTable();
+
 // The seven significant digits and the decimal exponent of m * 2^(x - 63) (m with bit 63 set, so
-// that 2^x is the value's binade), or false when the value lies within margin of a rounding tie.
+// that 2^x is the value's binade, whose scale is given), or false when the value lies within
+// margin of a rounding tie.
 template <std::uint64_t kMargin>
-inline bool SevenDigits(std::uint64_t m, int x, std::uint32_t& digits, int& exp10) {
+inline bool SevenDigits(std::uint64_t m, int x, const Binade& scale, std::uint32_t& digits,
+                        int& exp10) {
   // 10^k <= 2^x < 10^(k+1), so y = v * 10^(6 - k) lies in [10^6, 2 * 10^7): at 10^7 and above,
   // the next scale. The table's rounding may move a value within 2^-63 of a power of ten to just
   // below 10^7, or just below 10^6: both round up to the power of ten, which the carry handles.
-  int k = FloorLog10Pow2(x);
-  std::uint64_t hi = Scaled(m, x, k);
+  int k = scale.k;
+  std::uint64_t hi = Scaled(m, scale.shift, scale.mant);
   if (hi >= std::uint64_t(10000000) << kPoint) {
     ++k;
-    hi = Scaled(m, x, k);
+    hi = Scaled(m, ScaleShift(x, k), kPow10.mant[6 - k - kMinPow10]);
   }
   const std::uint64_t rounded = hi + (std::uint64_t(1) << (kPoint - 1));
   // The fraction of y + 1/2 within kMargin of a whole number, on the top bits of a word.
@@ -209,7 +236,8 @@ inline char* FormatNormal(const Parts& parts, char* out) {
   out += parts.Negative();
   std::uint32_t digits;
   int exp10;
-  if (!SevenDigits<kMargin>(parts.bits << 11 | kBit63, parts.biased - 1023, digits, exp10))
+  if (!SevenDigits<kMargin>(parts.bits << 11 | kBit63, parts.biased - 1023,
+                            kBinades.binade[parts.biased], digits, exp10))
     return nullptr;
   return WriteScientific(out, digits, exp10);
 }
@@ -222,10 +250,11 @@ __attribute__((noinline)) char* FormatOther(double v, char* out) {
     if (parts.Negative()) *p++ = '-';
     const std::uint64_t m = parts.bits << 1 >> 1;
     if (m == 0) return WriteScientific(p, 0, 0);
-    const int lz = __builtin_clzll(m);
+    const int lz = __builtin_clzll(m), x = -1011 - lz, k = FloorLog10Pow2(x);
+    const Binade scale{kPow10.mant[6 - k - kMinPow10], k, ScaleShift(x, k)};
     std::uint32_t digits;
     int exp10;
-    if (SevenDigits<kExactMargin>(m << lz, -1011 - lz, digits, exp10))
+    if (SevenDigits<kExactMargin>(m << lz, x, scale, digits, exp10))
       return WriteScientific(p, digits, exp10);
   }
   return std::to_chars(out, out + kScientificMaxChars, v, std::chars_format::scientific, 6).ptr;
