@@ -6,6 +6,7 @@
 
 #include "host/ModelObjects.h"
 #include "host/Vector.h"
+#include "stl/ByteOrder.h"
 #include "stl/FacetWalk.h"
 
 namespace Mivo {
@@ -18,8 +19,16 @@ inline Vector FacetCross(const FacetCorners& corners, bool clockwise) {
   const Vector& p0 = corners.p[0];
   const Vector& p1 = corners.p[1];
   const Vector& p2 = corners.p[2];
+#if defined(__SSE2__)
+  // The edges' x and y two at a time, each corner read as the host stored it (see LanesXY).
+  const __m128d p0xy = LanesXY(p0);
+  const __m128d axy = _mm_sub_pd(LanesXY(p1), p0xy), bxy = _mm_sub_pd(LanesXY(p2), p0xy);
+  const Vector a(_mm_cvtsd_f64(axy), _mm_cvtsd_f64(_mm_unpackhi_pd(axy, axy)), p1.Z() - p0.Z());
+  const Vector b(_mm_cvtsd_f64(bxy), _mm_cvtsd_f64(_mm_unpackhi_pd(bxy, bxy)), p2.Z() - p0.Z());
+#else
   const Vector a(p1.X() - p0.X(), p1.Y() - p0.Y(), p1.Z() - p0.Z());
   const Vector b(p2.X() - p0.X(), p2.Y() - p0.Y(), p2.Z() - p0.Z());
+#endif
   return clockwise ? b * a : a * b;
 }
 
