@@ -242,14 +242,19 @@ inline char* FormatNormal(const Parts& parts, char* out) {
   return WriteScientific(out, digits, exp10);
 }
 
-// Zeros, subnormals, inf, nan and near-ties: out of the way of the common case.
+// Zeros, common in the normals of models drawn along their axes, on the quick path as well.
+inline char* FormatZero(const Parts& parts, char* out) {
+  *out = '-';
+  return WriteScientific(out + parts.Negative(), 0, 0);
+}
+
+// Subnormals, inf, nan and near-ties: out of the way of the common case.
 __attribute__((noinline)) char* FormatOther(double v, char* out) {
   const Parts parts(v);
   if (parts.biased == 0) {
     char* p = out;
     if (parts.Negative()) *p++ = '-';
     const std::uint64_t m = parts.bits << 1 >> 1;
-    if (m == 0) return WriteScientific(p, 0, 0);
     const int lz = __builtin_clzll(m), x = -1011 - lz, k = FloorLog10Pow2(x);
     const Binade scale{kPow10.mant[6 - k - kMinPow10], k, ScaleShift(x, k)};
     std::uint32_t digits;
@@ -264,6 +269,8 @@ inline char* FormatExact(double v, char* out) {
   const Parts parts(v);
   if (parts.Normal()) {
     if (char* end = FormatNormal<kExactMargin>(parts, out)) return end;
+  } else if (parts.Zero()) {
+    return FormatZero(parts, out);
   }
   return FormatOther(v, out);
 }
@@ -272,7 +279,7 @@ inline char* FormatExact(double v, char* out) {
 inline char* FormatClear(double v, char* out) {
   const Parts parts(v);
   if (parts.Normal()) return FormatNormal<kLooseMargin>(parts, out);
-  return parts.Zero() ? FormatOther(v, out) : nullptr;
+  return parts.Zero() ? FormatZero(parts, out) : nullptr;
 }
 
 }  // namespace
