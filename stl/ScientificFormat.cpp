@@ -157,10 +157,11 @@ inline bool SevenDigits(std::uint64_t m, int x, const Binade& scale, std::uint32
     ++k;
     hi = Scaled(m, ScaleShift(x, k), kPow10.mant[6 - k - kMinPow10]);
   }
-  const std::uint64_t rounded = hi + (std::uint64_t(1) << (kPoint - 1));
-  // The fraction of y + 1/2 within kMargin of a whole number, on the top bits of a word.
+  // y + 1/2 + margin: its fraction below twice the margin is the fraction of y + 1/2 within the
+  // margin of a whole number. Otherwise the margin added carries nothing into the whole part.
+  const std::uint64_t rounded = hi + (std::uint64_t(1) << (kPoint - 1)) + kMargin;
   constexpr int kUnused = 64 - kPoint;
-  if (((rounded + kMargin) << kUnused) < (2 * kMargin) << kUnused) return false;
+  if (rounded << kUnused < (2 * kMargin) << kUnused) return false;
   digits = std::uint32_t(rounded >> kPoint);
   exp10 = k;
   if (digits == 10000000) {  // rounded up to the next power of ten
@@ -205,7 +206,7 @@ constexpr Texts kTexts = MakeTexts();
 inline char* WriteScientific(char* out, std::uint32_t digits, int exp10) {
   std::memcpy(out, kTexts.lead[digits / 10000], 4);
   std::memcpy(out + 4, kTexts.quad[digits % 10000], 4);
-  if (static_cast<unsigned>(exp10 + 99) < 199) {
+  if (__builtin_expect(static_cast<unsigned>(exp10 + 99) < 199, 1)) {
     std::memcpy(out + 8, kTexts.exponent[exp10 + 99], 4);
     return out + 12;
   }
@@ -224,7 +225,7 @@ struct Parts {
     std::memcpy(&bits, &v, sizeof bits);
     biased = int(bits >> 52) & 0x7ff;
   }
-  bool Normal() const { return static_cast<unsigned>(biased - 1) < 0x7fe; }
+  bool Normal() const { return __builtin_expect(static_cast<unsigned>(biased - 1) < 0x7fe, 1); }
   bool Zero() const { return (bits << 1) == 0; }
   bool Negative() const { return (bits >> 63) != 0; }
 };
