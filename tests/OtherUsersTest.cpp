@@ -575,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OtherUsersTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // kill -9 at random moments of a large write, twenty times: the path holds the old file or the
-// whole new one every time, and nothing else is left in the directory.
+// whole new one every time, and nothing but the finished new file can be left beside it.
 TEST(KillLoopTest, KillsDuringALargeWriteLeaveTheOldFileOrTheNew) {
   constexpr int kKills = 20;
   constexpr int kLarge = 10 * kFacets;  // about 8 MB
@@ -588,7 +588,7 @@ TEST(KillLoopTest, KillsDuringALargeWriteLeaveTheOldFileOrTheNew) {
       std::chrono::steady_clock::now() - started);
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<long> moment(0, took.count() * 6 / 5);
-  int old = 0, whole = 0;
+  int old = 0, whole = 0, named = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     WriteFile(path, kPrevious);
     Child writer(nullptr, [&] { return Write(path, kLarge); });
@@ -600,10 +600,20 @@ TEST(KillLoopTest, KillsDuringALargeWriteLeaveTheOldFileOrTheNew) {
         << "kill " << kill << ": " << now.size() << " bytes";
     old += now == kPrevious;
     whole += now == reference;
-    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"}) << "kill " << kill;
+    // A kill between naming the finished temporary file and renaming it over the path (two
+    // system calls, longer only when the writer is preempted right there) leaves that one whole
+    // file: nothing else may be left.
+    for (const std::string& name : ListDir(dir.Path())) {
+      if (name == "model.stl") continue;
+      EXPECT_EQ(name.rfind(".model.stl.", 0), 0u) << "kill " << kill << ": " << name;
+      EXPECT_EQ(ReadFile(dir / name), reference) << "kill " << kill << ": " << name;
+      ::unlink((dir / name).c_str());
+      ++named;
+    }
   }
-  std::printf("%d kills within %ld us of writing: %d left the old file, %d the new\n", kKills,
-              static_cast<long>(took.count()), old, whole);
+  std::printf("%d kills within %ld us of writing: %d left the old file, %d the new, %d a whole "
+              "temporary file\n",
+              kKills, static_cast<long>(took.count()), old, whole, named);
 }
 
 }  // namespace
