@@ -28,9 +28,9 @@ constexpr std::size_t kFixedFacetText =
 static_assert(kFixedFacetText == 110, "four number lines and three fixed ones");
 // Longest facet: twelve numbers of at most kScientificMaxChars.
 constexpr std::size_t kMaxFacetText = kFixedFacetText + 12 * kScientificMaxChars;
-// Shortest facet: three normal numbers of at least twelve characters ("0.000000e+00"; a normal
-// is finite) and nine corner numbers of at least three ("inf").
-constexpr std::uint64_t kMinFacetText = kFixedFacetText + 3 * 12 + 9 * 3;
+// Shortest facet: twelve numbers of at least three characters ("inf", "nan"; what the host's
+// UnitVector::Normalise answers for a degenerate triangle is the host library's own).
+constexpr std::uint64_t kMinFacetText = kFixedFacetText + 12 * 3;
 
 // Keeps room taken ahead for the rest of the file as it grows: the bytes handed over so far and
 // the fewest that the remaining facets and the last line can take, a lower bound of the file's
@@ -43,7 +43,7 @@ class Reservation {
   }
 
  private:
-  static constexpr std::uint64_t kStep = 1 << 16;  // 11 MB at the least
+  static constexpr std::uint64_t kStep = 1 << 16;  // 9.5 MB at the least
   void Renew() { out_.ReserveSize(out_.Size() + left_ * kMinFacetText + sizeof kSolidEnd - 1); }
 
   OutputFile& out_;

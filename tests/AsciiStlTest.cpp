@@ -56,9 +56,9 @@ TEST_F(AsciiStlTest, NumbersAreWrittenAsPercentE) {
       << text;
 }
 
-// The shortest facet there is, 173 characters (the writer reserves room by it): corners that
-// are not finite, printed as "%e" prints them, and the host's zero normal for their cross product.
-TEST_F(AsciiStlTest, CornersThatAreNotFiniteMakeTheShortestFacet) {
+// Corners that are not finite, printed as "%e" prints them, and the host's zero normal for their
+// cross product: with this host, the shortest facet there is.
+TEST_F(AsciiStlTest, CornersThatAreNotFiniteArePrintedAsPercentE) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
   AddTriangles(model, "m", {{{{inf, -inf, nan}, {nan, nan, nan}, {inf, inf, inf}}}});
   AddPart(model, "p", "P", {"m"});
@@ -71,7 +71,6 @@ TEST_F(AsciiStlTest, CornersThatAreNotFiniteMakeTheShortestFacet) {
       "    endloop\n"
       "  endfacet\n";
   EXPECT_EQ(Write(), "solid ASCII\n" + facet + "endsolid\n");
-  EXPECT_EQ(facet.size(), 173u + 1u);  // one minus sign
 }
 
 TEST_F(AsciiStlTest, OneSolidForAllMeshesAndNothingForMeshesWithoutFacets) {
