@@ -9,7 +9,8 @@
 
 // Cost per number of FormatScientific, std::to_chars and snprintf("%e") on facet data: per facet
 // one unit normal and three vertices, either float coordinates widened to double (what the
-// writer mostly prints) or double coordinates.
+// writer mostly prints) or double coordinates. FormatScientificLine, which the writer calls,
+// takes them three at a time.
 
 namespace {
 
@@ -32,6 +33,13 @@ const std::vector<double>& Numbers(bool fromFloats) {
   return fromFloats ? floats : doubles;
 }
 
+void Report(benchmark::State& state, std::size_t numbers) {
+  state.SetLabel(state.range(0) ? "float data" : "double data");
+  state.counters["ns/number"] =
+      benchmark::Counter(double(state.iterations() * numbers),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 template <typename Format>
 void Run(benchmark::State& state, Format format) {
   const std::vector<double>& numbers = Numbers(state.range(0) != 0);
@@ -42,14 +50,24 @@ void Run(benchmark::State& state, Format format) {
       benchmark::ClobberMemory();
     }
   }
-  state.SetLabel(state.range(0) ? "float data" : "double data");
-  state.counters["ns/number"] =
-      benchmark::Counter(double(state.iterations() * numbers.size()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  Report(state, numbers.size());
 }
 
 void BM_FormatScientific(benchmark::State& state) {
   Run(state, [](double v, char* text) { return Mivo::FormatScientific(v, text); });
+}
+
+void BM_FormatScientificLine(benchmark::State& state) {
+  const std::vector<double>& numbers = Numbers(state.range(0) != 0);
+  char text[128];
+  for (auto _ : state) {
+    for (std::size_t i = 0; i + 2 < numbers.size(); i += 3) {
+      benchmark::DoNotOptimize(
+          Mivo::FormatScientificLine(numbers[i], numbers[i + 1], numbers[i + 2], text));
+      benchmark::ClobberMemory();
+    }
+  }
+  Report(state, numbers.size());
 }
 
 void BM_ToChars(benchmark::State& state) {
@@ -65,6 +83,7 @@ void BM_Snprintf(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FormatScientific)->Arg(1)->Arg(0);
+BENCHMARK(BM_FormatScientificLine)->Arg(1)->Arg(0);
 BENCHMARK(BM_ToChars)->Arg(1)->Arg(0);
 BENCHMARK(BM_Snprintf)->Arg(1)->Arg(0);
 

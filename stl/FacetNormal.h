@@ -6,26 +6,30 @@
 
 #include "host/ModelObjects.h"
 #include "host/Vector.h"
+#include "stl/ByteOrder.h"
 #include "stl/FacetWalk.h"
 
 namespace Mivo {
 
 // A facet's normal before it is normalised: the cross product of the edges from its first
-// corner, a x b, or b x a for a mesh that winds clockwise.
+// corner, a x b, or b x a for a mesh that winds clockwise (the mesh's IsClockwise()). The facet's
+// normal is the host's UnitVector::Normalise of it; the writers reach the same floats, or the
+// same text, by the faster way below wherever it is sure to agree.
 inline Vector FacetCross(const FacetCorners& corners, bool clockwise) {
   const Vector& p0 = corners.p[0];
   const Vector& p1 = corners.p[1];
   const Vector& p2 = corners.p[2];
+#if defined(__SSE2__)
+  // The edges' x and y two at a time, each corner read as the host stored it (see LanesXY).
+  const __m128d p0xy = LanesXY(p0);
+  const __m128d axy = _mm_sub_pd(LanesXY(p1), p0xy), bxy = _mm_sub_pd(LanesXY(p2), p0xy);
+  const Vector a(_mm_cvtsd_f64(axy), _mm_cvtsd_f64(_mm_unpackhi_pd(axy, axy)), p1.Z() - p0.Z());
+  const Vector b(_mm_cvtsd_f64(bxy), _mm_cvtsd_f64(_mm_unpackhi_pd(bxy, bxy)), p2.Z() - p0.Z());
+#else
   const Vector a(p1.X() - p0.X(), p1.Y() - p0.Y(), p1.Z() - p0.Z());
   const Vector b(p2.X() - p0.X(), p2.Y() - p0.Y(), p2.Z() - p0.Z());
+#endif
   return clockwise ? b * a : a * b;
-}
-
-// The unit normal of the facet of mesh with these corners, as the host answered them: the mesh is
-// asked IsClockwise(), and the cross product goes through UnitVector::Normalise (zero for a
-// degenerate triangle).
-inline Vector FacetNormal(const IPolygonMesh& mesh, const FacetCorners& corners) {
-  return UnitVector::Normalise(FacetCross(corners, mesh.IsClockwise() != 0));
 }
 
 namespace FastNormal {
@@ -66,6 +70,20 @@ inline bool RoundsClear(double q) {
 
 }  // namespace FastNormal
 
+// The reciprocal-square-root quotients of cross, each within 4.5u of the exact one (see above),
+// or false when its squares would overflow or lose precision, or it is zero, inf or nan.
+inline bool FastUnitVector(const Vector& cross, double q[3]) {
+  using namespace FastNormal;
+  const double x = cross.X(), y = cross.Y(), z = cross.Z();
+  const double squares = x * x + y * y + z * z;
+  if (!(squares >= kLeastSquares && squares <= kMostSquares)) return false;
+  const double scale = 1.0 / std::sqrt(squares);
+  q[0] = x * scale;
+  q[1] = y * scale;
+  q[2] = z * scale;
+  return true;
+}
+
 // FloatFacetNormal the host's way: UnitVector::Normalise, then NumericConverter::DoubleToFloat.
 void HostFloatFacetNormal(const Vector& cross, float normal[3]);
 
@@ -74,19 +92,19 @@ void HostFloatFacetNormal(const Vector& cross, float normal[3]);
 // reciprocal square root settles nearly every vector; the others go the host's way.
 inline void FloatFacetNormal(const Vector& cross, float normal[3]) {
   using namespace FastNormal;
-  const double x = cross.X(), y = cross.Y(), z = cross.Z();
-  const double squares = x * x + y * y + z * z;
-  if (squares >= kLeastSquares && squares <= kMostSquares) {
-    const double scale = 1.0 / std::sqrt(squares);
-    const double qx = x * scale, qy = y * scale, qz = z * scale;
-    if (RoundsClear(qx) && RoundsClear(qy) && RoundsClear(qz)) {
-      normal[0] = static_cast<float>(qx);
-      normal[1] = static_cast<float>(qy);
-      normal[2] = static_cast<float>(qz);
-      return;
-    }
+  double q[3];
+  if (FastUnitVector(cross, q) && RoundsClear(q[0]) && RoundsClear(q[1]) && RoundsClear(q[2])) {
+    normal[0] = static_cast<float>(q[0]);
+    normal[1] = static_cast<float>(q[1]);
+    normal[2] = static_cast<float>(q[2]);
+    return;
   }
   HostFloatFacetNormal(cross, normal);
 }
+
+// The numbers of the facet normal of cross as ASCII STL prints them, a space between them and
+// '\n' after the last (FormatScientificLine): the text of UnitVector::Normalise(cross), byte for
+// byte. Writes at most 3 * kScientificMaxChars + 3 characters.
+char* FormatFacetNormal(const Vector& cross, char* out);
 
 }  // namespace Mivo

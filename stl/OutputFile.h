@@ -42,6 +42,8 @@ class OutputFile {
   // that a full disk is found before the content is built. Bytes reserved beyond what is
   // written are given back by Commit().
   void ReserveSize(std::uint64_t bytes);
+  // Bytes handed over so far, buffered or written: all of them end up in the file.
+  std::uint64_t Size() const { return written_ + used_; }
   // Room for at least n (<= kBufferSize) bytes; write into it, then call Advance with the end.
   char* Reserve(std::size_t n) {
     if (kBufferSize - used_ < n) Drain();

@@ -12,4 +12,13 @@ inline constexpr std::size_t kScientificMaxChars = 24;
 // Returns the end of the text; writes no terminator. Never allocates, never looks at the locale.
 char* FormatScientific(double v, char* out);
 
+// x, y and z as FormatScientific writes them, a space after the first two and '\n' after the
+// last: one line of an ASCII STL facet (at most 3 * kScientificMaxChars + 3 characters).
+char* FormatScientificLine(double x, double y, double z, char* out);
+
+// The same line for values known only to a relative 2^-40: written, and its end returned, when
+// every double of each value's sign within 2^-40 of its magnitude has that value's text; nullptr
+// when one may not, or a value is subnormal, inf or nan (having written part of the line).
+char* FormatScientificLineIfClear(double x, double y, double z, char* out);
+
 }  // namespace Mivo

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include "host/LocaleHelper.h"
@@ -47,9 +49,28 @@ TEST_F(AsciiStlTest, NumbersAreWrittenAsPercentE) {
   AddPart(model, "p", "P", {"m"});
   const std::string text = Write();
   EXPECT_NE(text.find("      vertex   -5.000000e-01 1.250000e+01 1.000000e+100\n"),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("      vertex   -0.000000e+00 1.000000e-300 1.234568e+08\n"),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
+}
+
+// Corners that are not finite, printed as "%e" prints them, and the host's zero normal for their
+// cross product: with this host, the shortest facet there is.
+TEST_F(AsciiStlTest, CornersThatAreNotFiniteArePrintedAsPercentE) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  AddTriangles(model, "m", {{{{inf, -inf, nan}, {nan, nan, nan}, {inf, inf, inf}}}});
+  AddPart(model, "p", "P", {"m"});
+  const std::string facet =
+      "  facet normal 0.000000e+00 0.000000e+00 0.000000e+00\n"
+      "    outer loop\n"
+      "      vertex   inf -inf nan\n"
+      "      vertex   nan nan nan\n"
+      "      vertex   inf inf inf\n"
+      "    endloop\n"
+      "  endfacet\n";
+  EXPECT_EQ(Write(), "solid ASCII\n" + facet + "endsolid\n");
 }
 
 TEST_F(AsciiStlTest, OneSolidForAllMeshesAndNothingForMeshesWithoutFacets) {

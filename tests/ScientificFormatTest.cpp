@@ -262,6 +262,118 @@ TEST(ScientificFormatTest, IntegersAndExactTiesMatchPrintf) {
   }
 }
 
+// Every text the digits are built from: each leading three digits and each following four.
+TEST(ScientificFormatTest, EveryDigitGroupMatchesPrintf) {
+  Comparison comparison;
+  for (int i = 0; i < 10000; ++i) {
+    const int lead = 100 + i % 900;
+    comparison.Check(static_cast<double>(lead * 10000 + i));
+    comparison.Check(std::ldexp(lead * 10000 + i, -20));
+  }
+}
+
+// A facet's line: three numbers, a space between them, a line end after the last.
+TEST(ScientificFormatTest, LinesMatchPrintf) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> coordinate(-1000.0, 1000.0);
+  long mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double x = FromBits(random()), y = coordinate(random), z = static_cast<float>(y);
+    char expected[100], actual[3 * kScientificMaxChars + 3];
+    std::snprintf(expected, sizeof expected, "%e %e %e\n", x, y, z);
+    const std::string line(actual, FormatScientificLine(x, y, z, actual));
+    if (line != expected && ++mismatches <= 5)
+      ADD_FAILURE() << "expected " << expected << "got " << line;
+  }
+}
+
+// The line for values known to a relative 2^-40: typical values are written, and ones whose text
+// that uncertainty could change are refused, as are those the fast path cannot take.
+TEST(ScientificFormatTest, ClearLinesAreWrittenOrRefused) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    const char* text;  // nullptr: refused
+  } cases[] = {
+      {1.0, "1.000000e+00"},
+      {-0.5, "-5.000000e-01"},
+      {1.0 / 3.0, "3.333333e-01"},
+      {0.0, "0.000000e+00"},
+      {-0.0, "-0.000000e+00"},
+      {0.70710678118654752, "7.071068e-01"},
+      {1e-300, "1.000000e-300"},
+      {0.12345675, nullptr},  // the nearest double is 2^-60 of it from the rounding boundary
+      {1.0000005, nullptr},
+      {-9.9999995e-2, nullptr},
+      {std::numeric_limits<double>::denorm_min(), nullptr},
+      {DBL_MIN / 2, nullptr},
+      {inf, nullptr},
+      {-inf, nullptr},
+      {std::numeric_limits<double>::quiet_NaN(), nullptr},
+  };
+  for (const auto& c : cases) {
+    for (int position = 0; position < 3; ++position) {
+      double v[3] = {0.5, 0.5, 0.5};
+      v[position] = c.value;
+      char text[3 * kScientificMaxChars + 3];
+      char* end = FormatScientificLineIfClear(v[0], v[1], v[2], text);
+      if (!c.text) {
+        EXPECT_EQ(end, nullptr) << Reference(c.value) << " at " << position;
+        continue;
+      }
+      ASSERT_NE(end, nullptr) << c.text << " at " << position;
+      std::string expected = "5.000000e-01 5.000000e-01 5.000000e-01\n";
+      expected.replace(13 * position, 12, "");
+      expected.insert(13 * position, c.text);
+      EXPECT_EQ(std::string(text, end), expected);
+    }
+  }
+}
+
+// Whatever the line takes, every value of its sign within a relative 2^-40 prints the same:
+// it suffices to look at both ends of that interval, since the text of a value only grows with it.
+TEST(ScientificFormatTest, ClearLinesHoldForEveryValueNearby) {
+  std::mt19937_64 random(6);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<long> anySeven(1000000, 9999999);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  long taken = 0, wrong = 0;
+  std::string examples;
+  // Answers whether the line was refused.
+  const auto check = [&](double v) {
+    char text[3 * kScientificMaxChars + 3];
+    char* end = FormatScientificLineIfClear(v, v, v, text);
+    if (!end) return true;
+    ++taken;
+    const std::string expected = Reference(v);
+    const std::string line = expected + " " + expected + " " + expected + "\n";
+    const double delta = std::ldexp(std::fabs(v), -40);
+    if (std::string(text, end) != line || Reference(v - delta) != expected ||
+        Reference(v + delta) != expected) {
+      if (++wrong <= 10) examples += "\n  " + expected;
+    }
+    return false;
+  };
+  long ordinary = 0, ordinaryRefused = 0;
+  for (long i = 0, n = 300000 * SoakFactor(); i < n; ++i) {
+    for (const double v :
+         {FromBits(random()), unit(random), double(static_cast<float>(unit(random)))}) {
+      ++ordinary;
+      ordinaryRefused += check(v);
+    }
+    // Rounding boundaries of "%e" and values around them, up to far beyond 2^-40 away.
+    char decimal[40];
+    std::snprintf(decimal, sizeof decimal, "%ld5e%d", anySeven(random), exponent(random));
+    const double boundary = std::strtod(decimal, nullptr);
+    check(boundary);
+    check(boundary * (1 + std::ldexp(unit(random), -30 - static_cast<int>(random() % 24))));
+  }
+  EXPECT_EQ(wrong, 0) << "of " << taken << " values taken:" << examples;
+  // The fast path must stay the common one: apart from values near boundaries, it refuses only
+  // inf, nan and subnormals (one random bit pattern in a thousand) and one value in 10^4 or so.
+  EXPECT_LT(ordinaryRefused, ordinary / 100);
+}
+
 TEST(ScientificFormatTest, IgnoresDecimalCommaLocale) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
