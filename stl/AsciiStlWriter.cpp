@@ -38,8 +38,9 @@ constexpr std::uint64_t kMinFacetText = kFixedFacetText + 12 * 3;
 class Reservation {
  public:
   Reservation(OutputFile& out, std::uint64_t facets) : out_(out), left_(facets) { Renew(); }
+  // A host that answers more facets now than it counted gets no more room than it has.
   void FacetDone() {
-    if (--left_ % kStep == 0) Renew();
+    if (left_ > 0 && --left_ % kStep == 0) Renew();
   }
 
  private:

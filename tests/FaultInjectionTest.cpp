@@ -748,18 +748,33 @@ class GrowingMesh final : public StylelessMesh {
   mutable int calls_ = 0;
 };
 
+// Past 2^17 facets, so that the ASCII writer's room, renewed every 2^16 facets, is renewed after
+// the counted ones have run out.
 TEST(FacetCountTest, MoreFacetsWhileWritingThanCountedOverrunNothing) {
-  TempDir dir;
-  const std::string path = dir / "model.stl";
-  STLConsumerOptions options;
-  options.SetWantBinary(true);
-  STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+  constexpr int kFacets = 140000;
   PolygonMesh sheet(UTF8String("mesh"));
-  AddSheet(sheet, kSheetFacets);
-  GrowingMesh growing(sheet);
-  Export(impl, {&growing});
-  EXPECT_EQ(ReadFile(path).size(), 84u + 50u * kSheetFacets);
-  EXPECT_EQ(impl.filesWritten, 1);
+  AddSheet(sheet, kFacets);
+  for (const bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "ascii");
+    TempDir dir;
+    const std::string path = dir / "model.stl";
+    STLConsumerOptions options;
+    options.SetWantBinary(binary);
+    STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+    GrowingMesh growing(sheet);
+    Export(impl, {&growing});
+    const std::string text = ReadFile(path);
+    if (binary) {
+      EXPECT_EQ(text.size(), 84u + 50u * kFacets);
+    } else {
+      std::size_t facets = 0;
+      for (std::size_t at = 0; (at = text.find("endfacet\n", at)) != std::string::npos; ++at)
+        ++facets;
+      EXPECT_EQ(facets, std::size_t{kFacets});
+      EXPECT_EQ(text.substr(text.size() - 9), "endsolid\n");
+    }
+    EXPECT_EQ(impl.filesWritten, 1);
+  }
 }
 
 }  // namespace
