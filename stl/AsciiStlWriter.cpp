@@ -86,10 +86,7 @@ void STLConsumerImpl::WriteAsciiStl(const UTF8String& path) {
   // while we run in the classic locale as well.
   const LocaleHelper classic{UTF8String("")};
   const int n = NumericConverter::SizeToInt(meshes.size());
-  std::uint64_t facets = 0;
-  for (int i = 0; i < n; ++i)
-    ForEachFacet(*meshes[i], [&](std::uint32_t, const IPolygon&) { ++facets; });
-  Reservation room(out, facets);
+  Reservation room(out, CountFacets(meshes));
   for (int i = 0; i < n; ++i) WriteAsciiMesh(out, room, *meshes[i], i == 0, i == n - 1);
   out.Commit();
   ++filesWritten;

@@ -49,9 +49,7 @@ void STLConsumerImpl::WriteBinaryStl(const UTF8String& path) {
   const int n = NumericConverter::SizeToInt(meshes.size());
   // Counted before anything is opened: a count that does not fit the format is refused, not
   // wrapped into a file that readers would misread.
-  std::uint64_t facets = 0;
-  for (int i = 0; i < n; ++i)
-    ForEachFacet(*meshes[i], [&](std::uint32_t, const IPolygon&) { ++facets; });
+  const std::uint64_t facets = CountFacets(meshes);
   if (facets > std::numeric_limits<std::uint32_t>::max())
     ThrowFileException(path, FileErrorContentTooLarge, 0);
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 namespace Mivo {
 
@@ -14,6 +17,23 @@ auto RetryInterrupted(Call call) {
     const auto result = call();
     if (!(result == -1 && errno == EINTR)) return result;
   }
+}
+
+// The name under /proc by which a descriptor's file can be opened, linked or read without
+// privilege, whatever the descriptor was opened for.
+struct DescriptorPath {
+  explicit DescriptorPath(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
+  char text[32];
+};
+
+// Takes room for the first `bytes` of fd's file without changing its size, so that a full disk
+// is found now; answers 0, or errno. A file system that cannot reserve room is simply written.
+inline int ReserveRoom(int fd, std::uint64_t bytes) {
+  if (bytes == 0 || RetryInterrupted([&] {
+        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+      }) == 0)
+    return 0;
+  return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
 }
 
 // Owns one file descriptor, or none (-1), and closes it when destroyed.

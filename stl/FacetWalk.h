@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/ModelObjects.h"
 #include "host/Vector.h"
@@ -18,6 +19,14 @@ void ForEachFacet(const IPolygonMesh& mesh, Facet&& facet) {
     mesh.GetPolygon(i, polygon);
     if (polygon && polygon->VertexCount() == 3) facet(i, *polygon);
   }
+}
+
+// The facets of the meshes, counted by a walk of their own, as the writers will write them.
+inline std::uint64_t CountFacets(const std::vector<IPolygonMesh*>& meshes) {
+  std::uint64_t facets = 0;
+  for (const IPolygonMesh* mesh : meshes)
+    ForEachFacet(*mesh, [&](std::uint32_t, const IPolygon&) { ++facets; });
+  return facets;
 }
 
 // The three corners of one facet, in the polygon's order, as the host answered them.

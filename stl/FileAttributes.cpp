@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "stl/Descriptor.h"
 
 namespace Mivo {
 
@@ -51,8 +52,8 @@ bool Read(const char* path, const std::string& name, std::string& value) {
 // The new file gets exactly the old one's attributes: those it was born with (a directory's
 // default access list) go, unless the old file had them too.
 int CarryExtendedAttributes(int from, int to) {
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", from);
+  const DescriptorPath fromPath(from);
+  const char* path = fromPath.text;
   const std::vector<std::string> old =
       AttributeNames([&](char* list, std::size_t size) { return ::listxattr(path, list, size); });
   const std::vector<std::string> born =

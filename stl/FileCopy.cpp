@@ -73,11 +73,7 @@ int CopyOverLocked(int from, std::uint64_t size, int to, char* buffer, std::size
   if (RetryInterrupted([&] { return ::flock(to, LOCK_EX); }) != 0) return errno;
   const HeldSignals held;
   // A full disk then leaves the file as it was.
-  if (size > 0 && RetryInterrupted([&] {
-                    return ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-                  }) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS)
-    return errno;
+  if (const int error = ReserveRoom(to, size)) return error;
   if (const int error = Copy(from, size, to, buffer, bufferSize)) return error;
   if (RetryInterrupted([&] { return ::ftruncate(to, static_cast<off_t>(size)); }) != 0)
     return errno;

@@ -95,17 +95,11 @@ void OutputFile::Adopt(int fd) {
 
 void OutputFile::ReserveSize(std::uint64_t bytes) {
   // Only a new temporary file: one written in place or staged for a copy keeps its own size.
-  if (way_ != Way::kReplace || bytes == 0) return;
-  const int fd = ::fileno(*file_);
+  if (way_ != Way::kReplace) return;
   // Kept within the file's size, so that a file that ends up shorter needs no more than the
   // room given back.
-  if (RetryInterrupted([&] {
-        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
-      }) == 0) {
-    reserved_ = bytes;
-  } else if (errno != EOPNOTSUPP && errno != ENOSYS) {
-    Fail(kWriteFailed, errno);
-  }
+  if (const int error = ReserveRoom(::fileno(*file_), bytes)) Fail(kWriteFailed, error);
+  reserved_ = bytes;
 }
 
 void OutputFile::Drain() {

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 #ifndef STATX_ATTR_MOUNT_ROOT
@@ -85,10 +84,8 @@ int VetLinkChain(int dir, std::string name) {
 
 // Where the file behind `file` lives, as the kernel names it, checked to name that file still.
 int Locate(int file, const struct stat& info, OutputTarget& target) {
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", file);
   char real[PATH_MAX];
-  const ssize_t length = ::readlink(link, real, sizeof real);
+  const ssize_t length = ::readlink(DescriptorPath(file).text, real, sizeof real);
   if (length < 0) return errno;
   if (length == 0 || static_cast<std::size_t>(length) >= sizeof real || real[0] != '/')
     return ENOENT;

@@ -77,9 +77,9 @@ int CreateTemporaryFile(int dir, const std::string& name, mode_t mode, std::stri
 }
 
 int LinkTemporaryFile(int fd, int dir, const std::string& name) {
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  return ::linkat(AT_FDCWD, DescriptorPath(fd).text, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+             ? 0
+             : errno;
 }
 
 int NameTemporaryFile(int fd, int dir, const std::string& name, std::string& tempName) {
