@@ -33,6 +33,7 @@
 #include "hostmodel/Containers.h"
 #include "hostmodel/PolygonMesh.h"
 #include "stl/OutputFile.h"
+#include "support/ForwardingMesh.h"
 #include "support/Sheets.h"
 #include "support/TestFiles.h"
 
@@ -733,18 +734,12 @@ TEST(FacetCountTest, BeyondThirtyTwoBitsIsRefusedBeforeAnyFileAppears) {
 
 // A host whose mesh counts one polygon while the facets are counted and thousands while they are
 // written: the header's count is the host's slip, but the writer overruns nothing of its own.
-class GrowingMesh final : public StylelessMesh {
+class GrowingMesh final : public ForwardingMesh {
  public:
-  explicit GrowingMesh(const PolygonMesh& inner) : inner_(inner) {}
-  UTF8String ObjectId() const override { return inner_.ObjectId(); }
+  using ForwardingMesh::ForwardingMesh;
   std::uint32_t PolygonCount() const override { return calls_++ == 0 ? 1 : inner_.PolygonCount(); }
-  void GetPolygon(std::uint32_t i, const IPolygon*& polygon) const override {
-    inner_.GetPolygon(i, polygon);
-  }
-  Vector VertexPosition(std::uint32_t index) const override { return inner_.VertexPosition(index); }
 
  private:
-  const PolygonMesh& inner_;
   mutable int calls_ = 0;
 };
 
