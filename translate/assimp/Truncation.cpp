@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "translate/Errors.h"
+#include "translate/Paths.h"
 #include "translate/assimp/MappedFile.h"
 
 namespace Mivo::Translate {
