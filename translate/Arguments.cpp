@@ -36,13 +36,20 @@ SignedAxis ParseAxis(const std::string& option, const std::string& name, const c
                    (std::strlen(allowed) == 2 ? "y or z" : "x, y or z, or -x, -y or -z") + ")");
 }
 
-double ParseSeconds(const std::string& option, const std::string& text) {
+// The whole text as a finite number above 0 and at most most; nothing for any other text.
+std::optional<double> PositiveNumber(const std::string& text, double most = HUGE_VAL) {
   char* end = nullptr;
   errno = 0;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds <= 0)
-    throw UsageError(option + ": \"" + text + "\" is no number of seconds above 0");
-  return seconds;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0.0 ||
+      value > most)
+    return std::nullopt;
+  return value;
+}
+
+double ParseSeconds(const std::string& option, const std::string& text) {
+  if (const std::optional<double> seconds = PositiveNumber(text)) return *seconds;
+  throw UsageError(option + ": \"" + text + "\" is no number of seconds above 0");
 }
 
 // A size in bytes with an optional suffix K, M, G or T (powers of 1024).
@@ -65,16 +72,10 @@ std::uint64_t ParseSize(const std::string& option, const std::string& text) {
 
 // A number above 0, and at most most where that is finite.
 double ParsePositive(const std::string& option, const std::string& text, double most = HUGE_VAL) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0.0 ||
-      value > most) {
-    std::string range = "no number above 0";
-    if (most < HUGE_VAL) range += " and at most " + std::to_string(static_cast<int>(most));
-    throw UsageError(option + ": \"" + text + "\" is " + range);
-  }
-  return value;
+  if (const std::optional<double> value = PositiveNumber(text, most)) return *value;
+  std::string range = "no number above 0";
+  if (most < HUGE_VAL) range += " and at most " + std::to_string(static_cast<int>(most));
+  throw UsageError(option + ": \"" + text + "\" is " + range);
 }
 
 // Takes the value of an option given as "--name VALUE" or "--name=VALUE".

@@ -65,6 +65,13 @@ void Append(std::vector<char>& out, const T& value) {
   out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
+// An error answer in place of whatever the message held.
+void AnswerError(std::vector<char>& message, const std::string& text) {
+  message.clear();
+  Append(message, Outcome::Error);
+  message.insert(message.end(), text.begin(), text.end());
+}
+
 void* RunChildJob(void* context) {
   ChildJob& job = *static_cast<ChildJob*>(context);
   try {
@@ -77,14 +84,9 @@ void* RunChildJob(void* context) {
     Append(job.message, stored.Offset());
     Append(job.message, static_cast<std::uint64_t>(stored.size()));
   } catch (const std::bad_alloc&) {
-    job.message.clear();
-    Append(job.message, Outcome::Error);
-    const std::string text = "could not read \"" + *job.path + "\": out of memory";
-    job.message.insert(job.message.end(), text.begin(), text.end());
+    AnswerError(job.message, "could not read \"" + *job.path + "\": out of memory");
   } catch (const std::exception& error) {
-    job.message.clear();
-    Append(job.message, Outcome::Error);
-    job.message.insert(job.message.end(), error.what(), error.what() + std::strlen(error.what()));
+    AnswerError(job.message, error.what());
   }
   return nullptr;
 }
@@ -239,7 +241,7 @@ ImportedModel ReadInChildProcess(const ModelReader& reader, const std::string& p
   Outcome outcome{};
   if (!Take(answer, at, outcome)) watch.Fail("the reader ended without an answer");
   if (outcome == Outcome::Error)
-    throw std::runtime_error(std::string(answer.begin() + 1, answer.end()));
+    throw std::runtime_error(std::string(answer.begin() + at, answer.end()));
   std::uint64_t offset = 0, size = 0;
   if (outcome != Outcome::Model || !Take(answer, at, offset) || !Take(answer, at, size))
     watch.Fail("the reader ended without an answer");

@@ -68,9 +68,8 @@ ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Argume
     const double maxEdge = tessellation->MaxEdgeLength(enabled);
     if (enabled && maxEdge > 0.0) read.tessellation.maxEdge = maxEdge;
   }
-  const UnitScaleSettings* units = services.UnitScaleSettings();
-  if (units && units->WantUnitScale() && units->UnitScaleType() == UnitScaleToConstantUnit)
-    read.outputUnitInMetres = MetresPer(units->ConstantTargetUnit());
+  if (const std::optional<UnitTypeEnum> unit = TargetUnit(services))
+    read.outputUnitInMetres = MetresPer(*unit);
   if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
   if (!args.quiet && ::isatty(STDERR_FILENO)) read.progressDescriptor = STDERR_FILENO;
   return read;

@@ -22,6 +22,14 @@ double MetresPer(UnitTypeEnum unit) {
   return 1.0;
 }
 
+std::optional<UnitTypeEnum> TargetUnit(const ModelingServiceSettings& services) {
+  const UnitScaleSettings* settings = services.UnitScaleSettings();
+  if (!settings || !settings->WantUnitScale() ||
+      settings->UnitScaleType() != UnitScaleToConstantUnit)
+    return std::nullopt;
+  return settings->ConstantTargetUnit();
+}
+
 std::string UnitNameOf(double metres) {
   for (const UnitTypeEnum unit : {UnitMillimetre, UnitCentimetre, UnitMetre, UnitInch, UnitFoot})
     if (metres == MetresPer(unit)) return UnitName(unit);
@@ -31,24 +39,22 @@ std::string UnitNameOf(double metres) {
 UnitScale UnitScaleFor(const std::optional<double>& modelUnitInMetres, bool givenByUser,
                        bool alreadyScaled, const ModelingServiceSettings& services) {
   UnitScale scale;
-  const UnitScaleSettings* settings = services.UnitScaleSettings();
+  const std::optional<UnitTypeEnum> target = TargetUnit(services);
   std::ostringstream text;
-  if (!settings || !settings->WantUnitScale() ||
-      settings->UnitScaleType() != UnitScaleToConstantUnit) {
+  if (!target) {
     if (alreadyScaled && modelUnitInMetres) {
       text << "model unit " << *modelUnitInMetres << " m, written unconverted";
       scale.description = text.str();
     }
     return scale;
   }
-  const UnitTypeEnum target = settings->ConstantTargetUnit();
   if (!modelUnitInMetres) {
-    text << "the model states no unit; positions taken as " << UnitName(target);
+    text << "the model states no unit; positions taken as " << UnitName(*target);
   } else {
-    const double factor = *modelUnitInMetres / MetresPer(target);
+    const double factor = *modelUnitInMetres / MetresPer(*target);
     if (!alreadyScaled) scale.factor = factor;
     text << "model unit " << *modelUnitInMetres << " m" << (givenByUser ? " (--model-units)" : "")
-         << ", written in " << UnitName(target) << " (x" << factor << ")";
+         << ", written in " << UnitName(*target) << " (x" << factor << ")";
   }
   scale.description = text.str();
   return scale;

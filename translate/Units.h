@@ -18,6 +18,11 @@ struct UnitScale {
 // The length of a unit in metres.
 double MetresPer(UnitTypeEnum unit);
 
+// The unit that the consumer's unit settings ask positions to be written in; none when they ask
+// for no conversion to a constant unit. One answer for a reader that scales as it reads and for
+// the host that scales what the others give.
+std::optional<UnitTypeEnum> TargetUnit(const ModelingServiceSettings& services);
+
 // The scaling that the consumer's unit settings ask for, from a model whose unit is
 // modelUnitInMetres long, as the file states it or as the user said (givenByUser). A model
 // whose unit is not known is taken as given. A model that its reader scaled as it read

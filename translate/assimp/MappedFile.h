@@ -24,7 +24,4 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
-// A file name's extension after its last dot, in lower case; empty when it has none.
-std::string LowerCaseExtension(const std::string& path);
-
 }  // namespace Mivo::Translate

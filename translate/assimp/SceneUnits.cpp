@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "translate/Paths.h"
 #include "translate/assimp/MappedFile.h"
 #include "translate/assimp/ZipMember.h"
 

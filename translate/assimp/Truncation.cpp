@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "translate/Errors.h"
+#include "translate/Paths.h"
 #include "translate/assimp/MappedFile.h"
 
 namespace Mivo::Translate {
@@ -136,9 +137,8 @@ class PlyCheck {
     }
     if (!ended) return;
     // The data begin after the end of the header's line.
+    words.SkipLine();
     const char* data = words.At();
-    while (data < file_.end() && *data != '\n') ++data;
-    if (data < file_.end()) ++data;
     if (format == "ascii")
       CheckAscii(Words(data, file_.end()), elements);
     else if (format == "binary_little_endian" || format == "binary_big_endian")

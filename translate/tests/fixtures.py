@@ -24,6 +24,8 @@ COLOR_READER = os.path.join(REPO, "tests", "js", "read-stl-colors.mjs")
 
 RED, GREEN, BLUE, YELLOW = (1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0)
 GREY = (0.6, 0.6, 0.6)  # what the translator gives uncoloured facets beside coloured ones
+# One triangle without material, as write_gltf takes a primitive.
+TRIANGLE = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)], None)
 
 
 # ---- fixtures -------------------------------------------------------------------------------
@@ -199,8 +201,7 @@ def write_hierarchy_gltf(path):
              {"name": "Arm", "translation": [0, 5, 0], "rotation": [0, 0, s, s], "children": [4]},
              {"name": "Tip", "mesh": 0, "translation": [1, 0, 0], "scale": [2, 2, 2]},
              {"name": "Plain", "mesh": 1}]
-    triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)], None)
-    return write_gltf(path, [("Yellow", [1, 1, 0, 0.6])], [[cube + (0,)], [triangle]], nodes, [0, 5])
+    return write_gltf(path, [("Yellow", [1, 1, 0, 0.6])], [[cube + (0,)], [TRIANGLE]], nodes, [0, 5])
 
 
 def write_parts_obj(directory):

@@ -19,8 +19,8 @@ import time
 import unittest
 
 import fixtures
-from fixtures import (REPO, ToolTest, geometry, run, unit_cube, write, write_gltf, write_grid_ply,
-                      write_off, write_parts_gltf, write_ply)
+from fixtures import (REPO, TRIANGLE, ToolTest, geometry, run, unit_cube, write, write_gltf,
+                      write_grid_ply, write_off, write_parts_gltf, write_ply)
 
 ONE_ERROR_LINE = r"\Amivo-translate: error: [^\n]+\n\Z"
 
@@ -94,9 +94,8 @@ class DamagedFiles(ToolTest):
         crashing = write_ply(os.path.join(self.dir, "crash.ply"), points, [()])
         fifo = os.path.join(self.dir, "never.obj")  # nobody writes: the reader waits for ever
         os.mkfifo(fifo)
-        triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)], None)
         # 30 nodes, each listing the next one twice: 2^30 instances of one triangle.
-        doubling = write_gltf(os.path.join(self.dir, "doubling.gltf"), [], [[triangle]],
+        doubling = write_gltf(os.path.join(self.dir, "doubling.gltf"), [], [[TRIANGLE]],
                               [{"children": [i + 1, i + 1]} for i in range(30)] + [{"mesh": 0}],
                               [0])
         # 2^12 instances of 10000 triangles: little to read, gigabytes once they are placed.
@@ -120,8 +119,7 @@ class DamagedFiles(ToolTest):
             self.assertLess(time.monotonic() - start, 20, args)
 
     def test_a_chain_of_nodes_100000_deep_is_read(self):
-        triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)], None)
-        deep = write_gltf(os.path.join(self.dir, "deep.gltf"), [], [[triangle]],
+        deep = write_gltf(os.path.join(self.dir, "deep.gltf"), [], [[TRIANGLE]],
                           [{"children": [i + 1]} for i in range(99999)] + [{"mesh": 0}], [0])
         self.translate(deep, os.path.join(self.out, "x.stl"))
         self.assertEqual(len(geometry(os.path.join(self.out, "x.stl"))), 1)
