@@ -138,6 +138,10 @@ void DecodeModel(const std::byte* bytes, std::size_t size, ImportedModel& model)
   model.declaredUnitInMetres = in.GetOptional<double>();
   model.tessellated = in.GetOptional<ImportedModel::Tessellation>();
   model.up = in.GetOptional<SignedAxis>();
+  // The axis indexes arrays of three when the model is turned.
+  if (model.up && (model.up->axis < 0 || model.up->axis > 2 ||
+                   (model.up->sign != 1 && model.up->sign != -1)))
+    Decoder::Fail();
   model.notes.points = in.Get<std::uint64_t>();
   model.notes.lines = in.Get<std::uint64_t>();
   model.notes.cutShort = in.Get<std::uint8_t>() != 0;
