@@ -32,12 +32,6 @@ Quantity_Color Srgb(double r, double g, double b) {
   return Quantity_Color(r, g, b, Quantity_TOC_sRGB);
 }
 
-gp_Trsf Moved(double x, double y, double z) {
-  gp_Trsf t;
-  t.SetTranslation(gp_Vec(x, y, z));
-  return t;
-}
-
 // A slab with rounded vertical edges and a hole for the column.
 TopoDS_Shape Base() {
   const TopoDS_Shape slab = BRepPrimAPI_MakeBox(gp_Pnt(-60, -40, 0), 120, 80, 10).Shape();

@@ -10,9 +10,9 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
-#include <ShapeAnalysis_Surface.hxx>
 #include <Bnd_Box.hxx>
 #include <OSD_Parallel.hxx>
+#include <ShapeAnalysis_Surface.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -38,7 +38,6 @@
 #include "ReadShape.h"
 
 namespace {
-
 
 using Facet = std::array<std::array<float, 3>, 3>;
 
@@ -173,8 +172,13 @@ int main(int argc, char** argv) {
       const Facet& facet = all[static_cast<std::size_t>(s)];
       gp_XYZ c[3];
       for (int i = 0; i < 3; ++i) c[i] = gp_XYZ(facet[i][0], facet[i][1], facet[i][2]);
-      const gp_XYZ points[7] = {c[0], c[1], c[2], (c[0] + c[1]) / 2, (c[1] + c[2]) / 2,
-                                (c[2] + c[0]) / 2, (c[0] + c[1] + c[2]) / 3};
+      const gp_XYZ points[7] = {c[0],
+                                c[1],
+                                c[2],
+                                (c[0] + c[1]) / 2,
+                                (c[1] + c[2]) / 2,
+                                (c[2] + c[0]) / 2,
+                                (c[0] + c[1] + c[2]) / 3};
       for (const gp_XYZ& p : points) deviation[s] = std::max(deviation[s], distances.To(p));
     });
     const auto worst = std::max_element(deviation.begin(), deviation.end());
@@ -184,10 +188,11 @@ int main(int argc, char** argv) {
       for (const auto& c : f) std::fprintf(stderr, "(%g %g %g) ", c[0], c[1], c[2]);
       std::fprintf(stderr, "\n");
     }
-    std::printf("{\"facets\": %zu, \"deviation\": %.6g, \"open_edges\": %llu, "
-                "\"shared_edges\": %llu}\n",
-                all.size(), largest, static_cast<unsigned long long>(edges.open),
-                static_cast<unsigned long long>(edges.shared));
+    std::printf(
+        "{\"facets\": %zu, \"deviation\": %.6g, \"open_edges\": %llu, "
+        "\"shared_edges\": %llu}\n",
+        all.size(), largest, static_cast<unsigned long long>(edges.open),
+        static_cast<unsigned long long>(edges.shared));
   } catch (const std::exception& error) {
     std::cerr << "measure-stl: " << error.what() << "\n";
     return 1;

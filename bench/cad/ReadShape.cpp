@@ -13,7 +13,8 @@ namespace {
 
 bool EndsWith(const std::string& text, const char* end) {
   const std::string tail = end;
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 template <class Reader>
@@ -38,6 +39,7 @@ TopoDS_Shape ReadShape(const std::string& path) {
   }
   TopoDS_Shape shape;
   BRep_Builder builder;
-  if (!BRepTools::Read(shape, path.c_str(), builder)) throw std::runtime_error("cannot read " + path);
+  if (!BRepTools::Read(shape, path.c_str(), builder))
+    throw std::runtime_error("cannot read " + path);
   return shape;
 }

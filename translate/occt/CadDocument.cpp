@@ -50,9 +50,9 @@ std::string Upper(std::string text) {
   return text;
 }
 
-void DeclareStepUnit(STEPControl_Reader& reader, CadDocument& read) {
+void DeclareUnit(STEPCAFControl_Reader& reader, CadDocument& read) {
   TColStd_SequenceOfAsciiString lengths, angles, solidAngles;
-  reader.FileUnits(lengths, angles, solidAngles);
+  reader.ChangeReader().FileUnits(lengths, angles, solidAngles);
   for (int i = 1; i <= lengths.Length() && !read.declaredInMetres; ++i) {
     const std::string name = Upper(lengths.Value(i).ToCString());
     for (const NamedUnit& unit : kStepUnits)
@@ -63,7 +63,7 @@ void DeclareStepUnit(STEPControl_Reader& reader, CadDocument& read) {
   }
 }
 
-void DeclareIgesUnit(IGESControl_Reader& reader, CadDocument& read) {
+void DeclareUnit(IGESControl_Reader& reader, CadDocument& read) {
   const Handle(IGESData_IGESModel) model = reader.IGESModel();
   if (model.IsNull()) return;
   const int flag = model->GlobalSection().UnitFlag();
@@ -79,40 +79,21 @@ double DocumentUnit(const CadDocument& read, const CadUnitRequest& units) {
   return declared * units.output.value_or(model) / model;
 }
 
+// Reads the file into read.document with its names, colours, layers and declared unit; rejected
+// is the reason given for a file that the reader does not accept.
 template <class Reader>
-void Transfer(Reader& reader, const std::string& path, CadDocument& read,
+void ReadWith(const std::string& path, const char* rejected, CadDocument& read,
               const CadUnitRequest& units, const Message_ProgressRange& progress) {
+  Reader reader;
+  reader.SetColorMode(true);
+  reader.SetNameMode(true);
+  reader.SetLayerMode(true);
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) ThrowBadFormat(path, rejected);
+  DeclareUnit(reader, read);
   read.positionsInMetres = PositionsUnit(read.declaredInMetres, units);
   XCAFDoc_DocumentTool::SetLengthUnit(read.document, DocumentUnit(read, units));
   if (!reader.Transfer(read.document, progress))
     ThrowBadFormat(path, "the reader could not make shapes of its content");
-}
-
-template <class Reader>
-void PrepareReader(Reader& reader) {
-  reader.SetColorMode(true);
-  reader.SetNameMode(true);
-  reader.SetLayerMode(true);
-}
-
-void ReadStep(const std::string& path, CadDocument& read, const CadUnitRequest& units,
-              const Message_ProgressRange& progress) {
-  STEPCAFControl_Reader reader;
-  PrepareReader(reader);
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
-    ThrowBadFormat(path, "not a STEP file that the reader accepts");
-  DeclareStepUnit(reader.ChangeReader(), read);
-  Transfer(reader, path, read, units, progress);
-}
-
-void ReadIges(const std::string& path, CadDocument& read, const CadUnitRequest& units,
-              const Message_ProgressRange& progress) {
-  IGESCAFControl_Reader reader;
-  PrepareReader(reader);
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
-    ThrowBadFormat(path, "not an IGES file that the reader accepts");
-  DeclareIgesUnit(reader, read);
-  Transfer(reader, path, read, units, progress);
 }
 
 }  // namespace
@@ -130,10 +111,12 @@ CadDocument ReadCadDocument(const std::string& path, CadFormat format, const Cad
   try {
     switch (format) {
       case CadFormat::Step:
-        ReadStep(path, read, units, progress);
+        ReadWith<STEPCAFControl_Reader>(path, "not a STEP file that the reader accepts", read,
+                                        units, progress);
         break;
       case CadFormat::Iges:
-        ReadIges(path, read, units, progress);
+        ReadWith<IGESCAFControl_Reader>(path, "not an IGES file that the reader accepts", read,
+                                        units, progress);
         break;
       case CadFormat::Brep:
         throw std::logic_error("BREP files are read without an assembly document");

@@ -53,16 +53,4 @@ std::optional<CadFormat> CadFormatOf(const std::string& path) {
   return FormatOfContent(path);
 }
 
-const char* CadFormatName(CadFormat format) {
-  switch (format) {
-    case CadFormat::Step:
-      return "STEP";
-    case CadFormat::Iges:
-      return "IGES";
-    case CadFormat::Brep:
-      return "BREP";
-  }
-  return "?";
-}
-
 }  // namespace Mivo::Translate

@@ -12,7 +12,4 @@ enum class CadFormat { Step, Iges, Brep };
 // first bytes; none for a file of another kind or one that cannot be opened.
 std::optional<CadFormat> CadFormatOf(const std::string& path);
 
-// The format's usual name, e.g. "STEP".
-const char* CadFormatName(CadFormat format);
-
 }  // namespace Mivo::Translate

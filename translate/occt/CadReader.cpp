@@ -8,12 +8,13 @@
 
 #include "translate/Paths.h"
 #include "translate/occt/CadFormat.h"
+#include "translate/occt/CadModule.h"
 
 namespace Mivo::Translate {
 
 namespace {
 
-using ImportFunction = void (*)(const std::string&, const ReadOptions&, ImportedModel&);
+using ImportFunction = decltype(&MivoImportCad);
 
 std::string ExecutableDirectory() {
   char path[4096];

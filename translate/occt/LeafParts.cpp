@@ -88,10 +88,8 @@ class Collector {
       for (int i = 1; i <= faces.Extent(); ++i)
         if (!faceColors.IsBound(faces(i))) faceColors.Bind(faces(i), color);
     }
-    for (const auto& [shape, color] : faceLevel) {
-      if (faceColors.IsBound(shape)) faceColors.UnBind(shape);
-      faceColors.Bind(shape, color);
-    }
+    // Bind replaces the colour of a wider shape.
+    for (const auto& [shape, color] : faceLevel) faceColors.Bind(shape, color);
   }
 
   Handle(TDocStd_Document) document_;

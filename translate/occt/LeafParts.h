@@ -8,8 +8,8 @@ namespace Mivo::Translate {
 
 // The leaf parts of an assembly document, as its assembly structure places them, named and
 // coloured as the document says; a leaf whose shape is a compound gives a part for each of its
-// pieces (see PartCollector). Faces take the colours of the sub-shapes that hold them, the
-// smallest such sub-shape winning.
+// pieces (see PartCollector). Faces take the colours of the sub-shapes that hold them: a face's
+// own colour over a wider sub-shape's, of which the first listed wins.
 CadLeafParts CollectLeafParts(const Handle(TDocStd_Document) & document);
 
 }  // namespace Mivo::Translate

@@ -6,7 +6,7 @@
 
 #include <Message_ProgressRange.hxx>
 
-#include "translate/occt/LeafParts.h"
+#include "translate/occt/ShapeParts.h"
 #include "translate/occt/WeldedMesh.h"
 
 namespace Mivo::Translate {

@@ -186,10 +186,11 @@ double SurfaceDistance::Triangle(const gp_Pnt (&corners)[3], const gp_Pnt2d (*uv
 
 double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation& triangulation,
                               bool parallel) {
-  if (!SurfaceDistance(face).HasSurface()) return 0.0;
+  const SurfaceDistance surface(face);
+  if (!surface.HasSurface()) return 0.0;
   const bool hasUV = triangulation.HasUVNodes();
   // Corners, for surfaces that Triangle samples inside only, then triangles, a chunk each.
-  const int nodes = SurfaceDistance(face).ExactForTriangles() ? 0 : triangulation.NbNodes();
+  const int nodes = surface.ExactForTriangles() ? 0 : triangulation.NbNodes();
   const int triangles = triangulation.NbTriangles();
   const int nodeChunks = (nodes + kChunk - 1) / kChunk, chunks = (triangles + kChunk - 1) / kChunk;
   std::vector<double> largest(static_cast<std::size_t>(nodeChunks + chunks), 0.0);

@@ -6,11 +6,11 @@
 #include "translate/Errors.h"
 #include "translate/occt/CadDocument.h"
 #include "translate/occt/CadImport.h"
+#include "translate/occt/CadModule.h"
 #include "translate/occt/LeafParts.h"
 
-extern "C" __attribute__((visibility("default"))) void MivoImportCad(
-    const std::string& path, const Mivo::Translate::ReadOptions& options,
-    Mivo::Translate::ImportedModel& model) {
+extern "C" void MivoImportCad(const std::string& path, const Mivo::Translate::ReadOptions& options,
+                              Mivo::Translate::ImportedModel& model) {
   using namespace Mivo::Translate;
   RequireTessellation(path, options);
   const std::optional<CadFormat> format = CadFormatOf(path);

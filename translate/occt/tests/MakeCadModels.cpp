@@ -25,12 +25,6 @@ using namespace Mivo::Translate;
 const Quantity_Color kRed(1, 0, 0, Quantity_TOC_sRGB), kGreen(0, 1, 0, Quantity_TOC_sRGB),
     kBlue(0, 0, 1, Quantity_TOC_sRGB), kGrey(0.5, 0.5, 0.5, Quantity_TOC_sRGB);
 
-gp_Trsf Moved(double x, double y, double z) {
-  gp_Trsf t;
-  t.SetTranslation(gp_Vec(x, y, z));
-  return t;
-}
-
 // One solid part as a free shape, in each format.
 void WriteSolid(const std::string& directory, const std::string& base, const TopoDS_Shape& shape,
                 const std::string& name) {

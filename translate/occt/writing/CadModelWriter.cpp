@@ -109,6 +109,12 @@ void WriteBrep(const TopoDS_Shape& shape, const std::string& path) {
   if (!BRepTools::Write(shape, path.c_str())) throw std::runtime_error("could not write " + path);
 }
 
+gp_Trsf Moved(double x, double y, double z) {
+  gp_Trsf t;
+  t.SetTranslation(gp_Vec(x, y, z));
+  return t;
+}
+
 TopoDS_Shape Mirrored(const TopoDS_Shape& shape, const gp_Pnt& point, const gp_Dir& normal) {
   gp_Trsf mirror;
   mirror.SetMirror(gp_Ax2(point, normal));

@@ -41,6 +41,9 @@ class CadModelWriter {
 // Writes a shape as a BREP file. Throws std::runtime_error when it cannot.
 void WriteBrep(const TopoDS_Shape& shape, const std::string& path);
 
+// A translation by (x, y, z), to place an instance with.
+gp_Trsf Moved(double x, double y, double z);
+
 // The shape mirrored in the plane through point with the given normal, as a shape of its own:
 // a location cannot mirror.
 TopoDS_Shape Mirrored(const TopoDS_Shape& shape, const gp_Pnt& point, const gp_Dir& normal);
