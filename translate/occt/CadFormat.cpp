@@ -6,18 +6,11 @@
 #include <cctype>
 #include <fstream>
 
+#include "translate/Paths.h"
+
 namespace Mivo::Translate {
 
 namespace {
-
-std::string LowerExtension(const std::string& path) {
-  const std::size_t dot = path.find_last_of("./");
-  if (dot == std::string::npos || path[dot] != '.') return "";
-  std::string extension = path.substr(dot + 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
 
 std::optional<CadFormat> FormatOfExtension(const std::string& extension) {
   if (extension == "step" || extension == "stp") return CadFormat::Step;
@@ -48,7 +41,7 @@ std::optional<CadFormat> FormatOfContent(const std::string& path) {
 }  // namespace
 
 std::optional<CadFormat> CadFormatOf(const std::string& path) {
-  if (const std::optional<CadFormat> format = FormatOfExtension(LowerExtension(path)))
+  if (const std::optional<CadFormat> format = FormatOfExtension(LowerCaseExtension(path)))
     return format;
   return FormatOfContent(path);
 }
