@@ -43,6 +43,8 @@ void STLConsumerImpl::SelectPartStyle(IPart* part) {
   if (!childStyles.IsEmpty()) colors->currentStyleId = childStyles.At(0);
 }
 
-Color& STLConsumerImpl::StyleColor(const UTF8String& id) { return colors->styleColors[id]; }
+Color& STLConsumerImpl::StyleColor(const UTF8String& id) {
+  return colors->styleColors[id];
+}
 
 }  // namespace Mivo

@@ -11,17 +11,29 @@ STLConsumer::STLConsumer(const UTF16String& outputPath, STLConsumerOptions* opti
 
 STLConsumer::~STLConsumer() = default;
 
-STLConsumerOptions* STLConsumer::Options() const { return impl_->options; }
+STLConsumerOptions* STLConsumer::Options() const {
+  return impl_->options;
+}
 
-const ITranslationEventListener* STLConsumer::TranslationEventListener() { return nullptr; }
+const ITranslationEventListener* STLConsumer::TranslationEventListener() {
+  return nullptr;
+}
 
-void STLConsumer::BeginProcess(const EventManager*, const IUniverse*) { impl_->BeginProcess(); }
+void STLConsumer::BeginProcess(const EventManager*, const IUniverse*) {
+  impl_->BeginProcess();
+}
 
-IsValueSpecifiedEnum STLConsumer::SupportedExtensions(IdSet&) const { return ValueNotSpecified; }
+IsValueSpecifiedEnum STLConsumer::SupportedExtensions(IdSet&) const {
+  return ValueNotSpecified;
+}
 
-const ConsumerWorkdata* STLConsumer::WorkdataForAnalytics() { return nullptr; }
+const ConsumerWorkdata* STLConsumer::WorkdataForAnalytics() {
+  return nullptr;
+}
 
-void STLConsumer::EndProcess() { impl_->EndProcess(); }
+void STLConsumer::EndProcess() {
+  impl_->EndProcess();
+}
 
 void STLConsumer::Consume(const UTF8String&, const EntityAttributes&) {}
 
@@ -32,36 +44,94 @@ ModelingServiceSettings* STLConsumer::CustomizedServices() const {
 }
 
 // The objects the consumer writes go to their handlers ...
-Result STLConsumer::Consume(IPolygonMesh* object) { return impl_->Consume(object); }
-Result STLConsumer::Consume(IGeometricSet* object) { return impl_->Consume(object); }
-Result STLConsumer::Consume(IPart* object) { return impl_->Consume(object); }
-Result STLConsumer::Consume(IFile* object) { return impl_->Consume(object); }
-Result STLConsumer::Consume(IRenderStyle* object) { return impl_->Consume(object); }
+Result STLConsumer::Consume(IPolygonMesh* object) {
+  return impl_->Consume(object);
+}
+Result STLConsumer::Consume(IGeometricSet* object) {
+  return impl_->Consume(object);
+}
+Result STLConsumer::Consume(IPart* object) {
+  return impl_->Consume(object);
+}
+Result STLConsumer::Consume(IFile* object) {
+  return impl_->Consume(object);
+}
+Result STLConsumer::Consume(IRenderStyle* object) {
+  return impl_->Consume(object);
+}
 
 // ... and everything else is of no use to STL: the host may release it at once.
-Result STLConsumer::Consume(const SnapshotStream&) { return ObjectReleasable; }
-Result STLConsumer::Consume(IConfig*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IGenericObject*) { return ObjectReleasable; }
-Result STLConsumer::Consume(ICoordSys*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IView*) { return ObjectReleasable; }
-Result STLConsumer::Consume(ICamera*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IAssemblyFeatureOverride*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IAnnotationCalloutElement*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IAnnotationCallout*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IExtensionGeometry*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IPointCloud*) { return ObjectReleasable; }
-Result STLConsumer::Consume(ILod*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IWorkPlane*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IWorkAxis*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IWorkPoint*) { return ObjectReleasable; }
-Result STLConsumer::Consume(ISketch*) { return ObjectReleasable; }
-Result STLConsumer::Consume(ICurve*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IPoint*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IGroup*) { return ObjectReleasable; }
-Result STLConsumer::Consume(ILayer*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IMaterialTexture*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IAssembly*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IInstance*) { return ObjectReleasable; }
-Result STLConsumer::Consume(IBrep*) { return ObjectReleasable; }
+Result STLConsumer::Consume(const SnapshotStream&) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IConfig*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IGenericObject*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(ICoordSys*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IView*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(ICamera*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IAssemblyFeatureOverride*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IAnnotationCalloutElement*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IAnnotationCallout*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IExtensionGeometry*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IPointCloud*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(ILod*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IWorkPlane*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IWorkAxis*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IWorkPoint*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(ISketch*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(ICurve*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IPoint*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IGroup*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(ILayer*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IMaterialTexture*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IAssembly*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IInstance*) {
+  return ObjectReleasable;
+}
+Result STLConsumer::Consume(IBrep*) {
+  return ObjectReleasable;
+}
 
 }  // namespace Mivo

@@ -12,13 +12,27 @@ STLConsumerOptions::~STLConsumerOptions() {
   impl_->unitScaleSettings.reset();
 }
 
-bool STLConsumerOptions::WantBinary() const { return impl_->wantBinary; }
-void STLConsumerOptions::SetWantBinary(bool want) { impl_->wantBinary = want; }
-bool STLConsumerOptions::WantColor() const { return impl_->wantColor; }
-void STLConsumerOptions::SetWantColor(bool want) { impl_->wantColor = want; }
-STLConsumerOptions::OutputType STLConsumerOptions::FileSaveMode() { return impl_->fileSaveMode; }
-void STLConsumerOptions::SetFileSaveMode(OutputType mode) { impl_->fileSaveMode = mode; }
-bool STLConsumerOptions::WantVornTessellation() const { return impl_->wantVornTessellation; }
+bool STLConsumerOptions::WantBinary() const {
+  return impl_->wantBinary;
+}
+void STLConsumerOptions::SetWantBinary(bool want) {
+  impl_->wantBinary = want;
+}
+bool STLConsumerOptions::WantColor() const {
+  return impl_->wantColor;
+}
+void STLConsumerOptions::SetWantColor(bool want) {
+  impl_->wantColor = want;
+}
+STLConsumerOptions::OutputType STLConsumerOptions::FileSaveMode() {
+  return impl_->fileSaveMode;
+}
+void STLConsumerOptions::SetFileSaveMode(OutputType mode) {
+  impl_->fileSaveMode = mode;
+}
+bool STLConsumerOptions::WantVornTessellation() const {
+  return impl_->wantVornTessellation;
+}
 
 void STLConsumerOptions::SetWantVornTessellation(bool want) {
   impl_->wantVornTessellation = want;

@@ -17,7 +17,8 @@ int ToComponent(double fraction) {
 
 }  // namespace
 
-Color::Color(int r, int g, int b, int a) : r_(r / 255.0), g_(g / 255.0), b_(b / 255.0), a_(a / 255.0) {}
+Color::Color(int r, int g, int b, int a)
+    : r_(r / 255.0), g_(g / 255.0), b_(b / 255.0), a_(a / 255.0) {}
 
 Color Color::FromFractions(double r, double g, double b, double a) {
   Color c;
@@ -25,9 +26,17 @@ Color Color::FromFractions(double r, double g, double b, double a) {
   return c;
 }
 
-int Color::Red() const { return ToComponent(r_); }
-int Color::Green() const { return ToComponent(g_); }
-int Color::Blue() const { return ToComponent(b_); }
-int Color::Alpha() const { return ToComponent(a_); }
+int Color::Red() const {
+  return ToComponent(r_);
+}
+int Color::Green() const {
+  return ToComponent(g_);
+}
+int Color::Blue() const {
+  return ToComponent(b_);
+}
+int Color::Alpha() const {
+  return ToComponent(a_);
+}
 
 }  // namespace Mivo

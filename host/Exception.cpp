@@ -8,9 +8,13 @@ namespace Mivo {
 // a plug-in is caught by type in the host.
 Exception::~Exception() = default;
 
-const char* Exception::what() const noexcept { return message_.c_str(); }
+const char* Exception::what() const noexcept {
+  return message_.c_str();
+}
 
-FileException::FileException() { Describe(); }
+FileException::FileException() {
+  Describe();
+}
 
 FileException::~FileException() = default;
 
@@ -31,15 +35,33 @@ void FileException::SetSystemError(int errnum) {
 
 void FileException::Describe() {
   switch (code_) {
-    case FileErrorNotFound: message_ = "file not found"; break;
-    case FileErrorReadFailed: message_ = "could not read file"; break;
-    case FileErrorBadFormat: message_ = "file format not understood"; break;
-    case FileErrorAccessDenied: message_ = "access to file denied"; break;
-    case FileErrorInUse: message_ = "file in use"; break;
-    case FileErrorOpenForWriteFailed: message_ = "could not open file for writing"; break;
-    case FileErrorWriteFailed: message_ = "could not write file"; break;
-    case FileErrorContentTooLarge: message_ = "too much content for the file format"; break;
-    default: message_ = "file error"; break;
+    case FileErrorNotFound:
+      message_ = "file not found";
+      break;
+    case FileErrorReadFailed:
+      message_ = "could not read file";
+      break;
+    case FileErrorBadFormat:
+      message_ = "file format not understood";
+      break;
+    case FileErrorAccessDenied:
+      message_ = "access to file denied";
+      break;
+    case FileErrorInUse:
+      message_ = "file in use";
+      break;
+    case FileErrorOpenForWriteFailed:
+      message_ = "could not open file for writing";
+      break;
+    case FileErrorWriteFailed:
+      message_ = "could not write file";
+      break;
+    case FileErrorContentTooLarge:
+      message_ = "too much content for the file format";
+      break;
+    default:
+      message_ = "file error";
+      break;
   }
   if (!fileName_.IsEmpty()) message_ += " \"" + Utf16ToUtf8(fileName_.Str()) + "\"";
   if (systemError_) message_ += std::string(": ") + std::strerror(systemError_);

@@ -6,7 +6,9 @@ namespace Mivo {
 
 IConsumer::~IConsumer() = default;
 
-IsValueSpecifiedEnum IConsumer::PreviousSnapshot(SnapshotStream&) { return ValueNotSpecified; }
+IsValueSpecifiedEnum IConsumer::PreviousSnapshot(SnapshotStream&) {
+  return ValueNotSpecified;
+}
 
 void IConsumer::Delete(const UTF8String&) {}
 

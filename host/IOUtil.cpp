@@ -16,6 +16,8 @@ bool IOUtil::IsBigEndian() {
   return first == 0;
 }
 
-UTF8String IOUtil::MivoBuildVersion() { return UTF8String(MIVO_VERSION); }
+UTF8String IOUtil::MivoBuildVersion() {
+  return UTF8String(MIVO_VERSION);
+}
 
 }  // namespace Mivo

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
+#include "host/Color.h"
 #include "host/Enums.h"
 #include "host/Export.h"
 #include "host/Ids.h"
 #include "host/Strings.h"
 #include "host/Vector.h"
-#include "host/Color.h"
 
 namespace Mivo {
 

@@ -29,7 +29,9 @@ class MIVO_API ModelingServiceSettings {
   // None when the consumer's format has no unit to scale to.
   const Mivo::UnitScaleSettings* UnitScaleSettings() const { return unitScale_.get(); }
   bool WantFlushTransform() const { return wantFlushTransform_; }
-  const Mivo::FlushTransformSettings* FlushTransformSettings() const { return flushTransform_.get(); }
+  const Mivo::FlushTransformSettings* FlushTransformSettings() const {
+    return flushTransform_.get();
+  }
 
  protected:
   bool wantVornConversion_ = true;

@@ -20,8 +20,8 @@ class MIVO_API UniqueName {
 
  private:
   std::u16string delimiter_;
-  std::set<std::u16string> taken_;                  // folded answers so far
-  std::map<std::u16string, unsigned long> next_;   // next counter to try, by folded name
+  std::set<std::u16string> taken_;                // folded answers so far
+  std::map<std::u16string, unsigned long> next_;  // next counter to try, by folded name
 };
 
 }  // namespace Mivo

@@ -30,8 +30,8 @@ struct DescriptorPath {
 // is found now; answers 0, or errno. A file system that cannot reserve room is simply written.
 inline int ReserveRoom(int fd, std::uint64_t bytes) {
   if (bytes == 0 || RetryInterrupted([&] {
-        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
-      }) == 0)
+                      return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+                    }) == 0)
     return 0;
   return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
 }

@@ -23,9 +23,9 @@ TEST(ColorEncodingTest, AttributesOfTheWorkedExamples) {
     std::uint16_t own, notOwn;
   };
   const Case cases[] = {
-      {1, 0, 0, 0x001F, 0x801F},       {0, 1, 0, 0x03E0, 0x83E0},
-      {0, 0, 1, 0x7C00, 0xFC00},       {1, 1, 1, 0x7FFF, 0xFFFF},
-      {0.5, 0.5, 0.5, 0x3DEF, 0xBDEF}, {0, 0, 0, 0x0000, 0x8000},
+      {1, 0, 0, 0x001F, 0x801F},        {0, 1, 0, 0x03E0, 0x83E0},
+      {0, 0, 1, 0x7C00, 0xFC00},        {1, 1, 1, 0x7FFF, 0xFFFF},
+      {0.5, 0.5, 0.5, 0x3DEF, 0xBDEF},  {0, 0, 0, 0x0000, 0x8000},
       {0.99998, 0, 0, 31, 0x8000 + 31}, {0.9999, 0, 0, 30, 0x8000 + 30},
       {1.5, -0.2, 0, 31, 0x8000 + 31},  // out of range: clamped
   };
@@ -39,8 +39,8 @@ TEST(ColorEncodingTest, AttributesOfTheWorkedExamples) {
 TEST(ColorEncodingTest, LevelsTruncateSoOnlyAFullChannelGivesThirtyOne) {
   for (int k = 0; k <= 31; ++k)  // k/31 gives exactly k, even where the product is a hair low
     EXPECT_EQ(ColorToAttribute(Color::FromFractions(k / 31.0, 0, 0), true), k);
-  const std::pair<int, int> boundaries[] = {{0, 0},   {8, 0},    {9, 1},    {16, 1}, {17, 2},
-                                            {24, 2},  {247, 30}, {254, 30}, {255, 31}};
+  const std::pair<int, int> boundaries[] = {{0, 0},  {8, 0},    {9, 1},    {16, 1},  {17, 2},
+                                            {24, 2}, {247, 30}, {254, 30}, {255, 31}};
   for (const auto& [component, level] : boundaries)
     EXPECT_EQ(ColorToAttribute(Color(0, component, 0), true), level << 5) << component;
   // Between them the level never falls and takes every value once.
@@ -113,11 +113,11 @@ TEST_F(ColorFilesTest, FacetsTakeThePolygonsStyleElseTheMeshsElseNone) {
   FourTriangles("no style");
   AddPart(model, "p", "P", {"red mesh", "plain mesh", "unknown style", "no style"});
   const BinaryStl stl = Write();
-  EXPECT_EQ(Attributes(stl), (std::vector<std::uint16_t>{
-                                 0x001F, 0x001F, 0x7C00, 0x001F,  // red, polygon 2 blue
-                                 0x03E0, 0x8000, 0x8000, 0x8000,  // polygon 0 green
-                                 0x0000, 0x0000, 0x0000, 0x0000,  // default colour, own
-                                 0x8000, 0x8000, 0x8000, 0x8000}));
+  EXPECT_EQ(Attributes(stl),
+            (std::vector<std::uint16_t>{0x001F, 0x001F, 0x7C00, 0x001F,  // red, polygon 2 blue
+                                        0x03E0, 0x8000, 0x8000, 0x8000,  // polygon 0 green
+                                        0x0000, 0x0000, 0x0000, 0x0000,  // default colour, own
+                                        0x8000, 0x8000, 0x8000, 0x8000}));
   // The part has no style: its first child's first style heads the file.
   EXPECT_EQ(stl.header, ExpectedHeader("COLOR=" + Hex("FF 00 00 FF")));
 }

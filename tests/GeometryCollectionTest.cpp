@@ -60,7 +60,8 @@ class GeometryCollectionTest : public ::testing::Test {
   // The x tags of the facets in the file at path, in order.
   std::vector<float> Tags(const std::string& at) {
     std::vector<float> tags;
-    for (const auto& facet : ParseBinaryStl(ReadFile(at)).facets) tags.push_back(facet.corners[0][0]);
+    for (const auto& facet : ParseBinaryStl(ReadFile(at)).facets)
+      tags.push_back(facet.corners[0][0]);
     return tags;
   }
 };

@@ -20,7 +20,11 @@ TEST(HostValuesTest, TextSurvivesTheTripThroughUtf16) {
   for (const std::string& text : texts)
     EXPECT_EQ(UTF8String(UTF16String(UTF8String(text))).Str(), text);
   // Malformed input becomes U+FFFD rather than vanishing.
-  EXPECT_EQ(UTF8String(UTF16String(UTF8String("a\xFF" "b"))).Str(), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(UTF8String(UTF16String(UTF8String("a\xFF"
+                                              "b")))
+                .Str(),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 

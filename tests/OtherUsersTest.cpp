@@ -611,9 +611,10 @@ TEST(KillLoopTest, KillsDuringALargeWriteLeaveTheOldFileOrTheNew) {
       ++named;
     }
   }
-  std::printf("%d kills within %ld us of writing: %d left the old file, %d the new, %d a whole "
-              "temporary file\n",
-              kKills, static_cast<long>(took.count()), old, whole, named);
+  std::printf(
+      "%d kills within %ld us of writing: %d left the old file, %d the new, %d a whole "
+      "temporary file\n",
+      kKills, static_cast<long>(took.count()), old, whole, named);
 }
 
 }  // namespace

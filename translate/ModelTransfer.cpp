@@ -139,8 +139,8 @@ void DecodeModel(const std::byte* bytes, std::size_t size, ImportedModel& model)
   model.tessellated = in.GetOptional<ImportedModel::Tessellation>();
   model.up = in.GetOptional<SignedAxis>();
   // The axis indexes arrays of three when the model is turned.
-  if (model.up && (model.up->axis < 0 || model.up->axis > 2 ||
-                   (model.up->sign != 1 && model.up->sign != -1)))
+  if (model.up &&
+      (model.up->axis < 0 || model.up->axis > 2 || (model.up->sign != 1 && model.up->sign != -1)))
     Decoder::Fail();
   model.notes.points = in.Get<std::uint64_t>();
   model.notes.lines = in.Get<std::uint64_t>();

@@ -12,7 +12,8 @@ namespace {
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
   return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-         std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+         std::uint32_t(std::uint8_t(b[at + 2])) << 16 |
+         std::uint32_t(std::uint8_t(b[at + 3])) << 24;
 }
 
 float F32(const std::string& b, std::size_t at) {
@@ -38,7 +39,8 @@ BinaryStl ParseBinaryStl(const std::string& bytes) {
     for (int i = 0; i < 3; ++i) facet.normal[i] = F32(bytes, at + 4 * i);
     for (int c = 0; c < 3; ++c)
       for (int i = 0; i < 3; ++i) facet.corners[c][i] = F32(bytes, at + 12 + 12 * c + 4 * i);
-    facet.attribute = std::uint16_t(std::uint8_t(bytes[at + 48]) | std::uint8_t(bytes[at + 49]) << 8);
+    facet.attribute =
+        std::uint16_t(std::uint8_t(bytes[at + 48]) | std::uint8_t(bytes[at + 49]) << 8);
     stl.facets.push_back(facet);
   }
   return stl;
