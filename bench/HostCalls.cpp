@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kept apart from the benchmark's model, so that the compiler cannot see which host class it
 // calls and every call goes through the interface, as the plug-in's do.
 

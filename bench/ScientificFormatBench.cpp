@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stl/ScientificFormat.h"
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mivo-stl-bench: times the STL consumer writing the benchmark strip, against the I/O limit of
 // the same directory. Each timed write runs from Consume(IPart*) to the closed file, host calls
 // included; the model is built and streamed beforehand, untimed.

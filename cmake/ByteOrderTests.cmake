@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Adds mivo_byte_order_tests: the byte-order and binary-writer tests alone, with GoogleTest built
 # from Debian's sources for the target machine, so that a cross build (scripts/test-big-endian)
 # needs nothing else of the test harness. Included right after project() through

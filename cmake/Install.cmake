@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the plug-in, the host library and their headers, with a CMake package so that a host
 # project can find_package(MivoSTL) and link Mivo::mivo_stl_consumer.
 include(CMakePackageConfigHelpers)

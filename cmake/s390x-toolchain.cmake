@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux on s390x, a big-endian machine, with Debian's cross compiler (g++-s390x-linux-gnu and
 # libc6-dev-s390x-cross). Programs built with it run under qemu-s390x; scripts/test-big-endian
 # does both.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Render-style colours by id, and the style whose colour heads each part's file.
 
 #include "collect/ColorRegistry.h"

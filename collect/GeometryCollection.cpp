@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning the stream of meshes, sets, parts and the file into the meshes of each output file.
 
 #include "collect/GeometryRegistry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "collect/OutputNaming.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Marks the plug-in's two exported classes; everything else in the plug-in is hidden.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "consumer/STLConsumer.h"
 
 #include "consumer/STLConsumerImpl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "consumer/STLConsumerOptions.h"
 
 #include "consumer/STLConsumerOptionsImpl.h"

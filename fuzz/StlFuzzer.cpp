@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target. The input decodes into host objects and a stream of calls to the consumer,
 // which runs once writing binary STL and once ASCII, each time into a fresh directory. After
 // every call that directory must show exactly the files that the consumer counted, each a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Marks what the host library exports. Everything else in it is hidden, so the library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/FilePtr.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/IConsumer.h"
 
 #include "host/BaseOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostmodel/Interruption.h"
 
 namespace Mivo::HostModel {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostmodel/Model.h"
 
 namespace Mivo::HostModel {

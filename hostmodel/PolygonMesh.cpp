@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostmodel/PolygonMesh.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the sample CAD model, a desk lamp, as STEP with Open CASCADE: an assembly of named,
 // coloured parts; the shades' rims have a colour of their own; the two knobs are two instances
 // of one part, as are the two shades (one of them in a colour of its instance); the two arms

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes samples/assembly.gltf: a small robot arm of coloured parts at nested transforms.
 
 The arm stands on a two-coloured base (one mesh of two materials), turns on a turntable, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASCII STL: one solid named ASCII holding every facet of the file's meshes, numbers as %e.
 
 #include <cstring>

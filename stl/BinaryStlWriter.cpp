@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Binary STL: an 80-byte header, a 32-bit facet count and a 50-byte record per facet, every
 // number little-endian.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stl/FacetNormal.h"
 
 #include "host/NumericConverter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stl/FileAttributes.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stl/FileCopy.h"
 
 #include <fcntl.h>

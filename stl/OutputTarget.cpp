@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stl/OutputTarget.h"
 
 #include <fcntl.h>

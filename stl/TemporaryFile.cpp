@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stl/TemporaryFile.h"
 
 #include <fcntl.h>

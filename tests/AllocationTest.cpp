@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in's heap allocations while it writes a file do not grow with the file: writing 1,000
 // and 1,000,000 facets allocates exactly as often. Counted by replacing the global operator new
 // of the whole test program; the replacements only count while a test asks them to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASCII STL files, line for line.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Binary STL files, byte for byte.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Binary STL is little-endian whatever the machine. A coloured file of three facets must come
 // out as the bytes frozen below on every host (scripts/test-big-endian runs this on s390x), and
 // the byte-reversing path that a big-endian host takes must reverse every multi-byte field.

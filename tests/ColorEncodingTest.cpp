@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours in binary STL: the header block, the facet attributes and where each colour comes from.
 
 #include <gtest/gtest.h>

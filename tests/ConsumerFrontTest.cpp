@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The consumer's fixed answers, the service settings it derives from the options, and the
 // options themselves.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writers' fast normalisation must give the floats that the host's would, bit for bit, and
 // the text that printing the host's normal would, byte for byte.
 

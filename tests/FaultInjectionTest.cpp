@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults injected under the real consumer: a full disk, a file-size limit, a missing directory,
 // a write-protected file and a host mesh that throws part way through. Whatever happens, the
 // caller hears of it, the file that stood at the path is unchanged and no temporary file stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gathering each file's meshes from the stream: ids, sets, parts and the file object.
 
 #include <gtest/gtest.h>

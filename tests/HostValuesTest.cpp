@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host library's value types, where the plug-in relies on their choices.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output file among other users and signals, as a hostile local user or a careless host
 // would meet it: real processes, second users, a sticky world-writable directory of the test's
 // own, links, access lists, bound mounts, interrupted calls and kills. The system's own link and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where each part's file goes.
 
 #include <unistd.h>

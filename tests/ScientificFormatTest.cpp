@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stl/ScientificFormat.h"
 
 #include <gtest/gtest.h>

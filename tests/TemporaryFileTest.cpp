@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The temporary files of a replacement: unnamed where the file system allows, otherwise under
 // names nobody can foretell; private and close-on-exec either way.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writers start no thread of their own: the process's threads are counted from inside the
 // host's calls while a file many output buffers long is written.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fails when the plug-in library defines a dynamic symbol outside its two exported classes.
 set -eu
 library=$1

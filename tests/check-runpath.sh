@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Every program and library we build looks for libraries only where it is told to: no run-path
 # entry may be empty or relative, since the loader takes those from the current directory, where
 # anyone may have put a library of the same name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/Axes.h"
 
 namespace Mivo::Translate {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/Errors.h"
 
 #include <sys/stat.h>

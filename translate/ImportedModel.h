@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The model as every reader hands it to the host: what a file holds, in the file's own terms,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/ModelBuilder.h"
 
 #include <utility>

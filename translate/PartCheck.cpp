@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/PartCheck.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/Paths.h"
 
 #include <cctype>

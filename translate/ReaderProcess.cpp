@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/ReaderProcess.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/SharedStorage.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/Translation.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mivo-translate: turns a model file into STL through the STL plug-in.
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures binary STL files against the exact B-rep they were made from, the same way for every
 // tool: how far their facets lie from the nearest face at most (at each facet's corners, side
 // midpoints and centroid, on every facet), and how many of their edges are open (used by one

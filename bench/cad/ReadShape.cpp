@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReadShape.h"
 
 #include <BRepTools.hxx>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open CASCADE's own STL route, as its users write it: read the shape, mesh it with BRepMesh at a
 // deflection (and an angle), write it with StlAPI_Writer.
 //   stlapi-route INPUT OUTPUT.stl DEFLECTION ANGLE_DEGREES

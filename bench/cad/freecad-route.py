@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # FreeCAD's route to STL, run by freecadcmd: read the shape, mesh it at a deflection and an
 # angle with MeshPart, write it. Arguments (the last four): INPUT OUTPUT.stl DEFLECTION DEGREES.
 import math

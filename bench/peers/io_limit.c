@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The I/O limit a writer is compared against: one fwrite of a ready buffer of the writer's file
  * size into the same directory, then fclose, timed like the peers (warm-up, median of runs). */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* admesh through its C library: the strip is copied into an in-memory stl_file (with facet
  * normals, which admesh keeps per facet) before timing; only stl_write_binary/ascii is timed. */
 #include <admesh/stl.h>

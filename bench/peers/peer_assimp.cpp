@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // assimp: the strip becomes an aiScene (one mesh, one material, a root node) before timing; only
 // Assimp::Exporter::Export with "stlb" / "stl" is timed, including the scene copy it makes.
 #include <assimp/material.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Shared pieces of the C and C++ peer programs: the strip workload, the command line and the
  * timing loop, so that every compiled peer measures exactly the same thing. */
 #ifndef MIVO_BENCH_PEERS_PEER_HARNESS_H_

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Shared pieces of the Python peer scripts and the output check: the strip workload, the
 command line and the timing loop, matching peer_harness.c so every peer measures the same."""
 

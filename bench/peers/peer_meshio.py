@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """meshio: a meshio.Mesh of float64 points and triangle cells built before timing; meshio.write
 is timed (it gathers the facets and computes normals on every call)."""
 

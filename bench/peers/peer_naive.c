@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Reference baselines: the plain writers anyone would type first. Binary issues one fwrite per
  * 4-byte value; ASCII issues one fprintf per line with %e. Both read the shared strip arrays. */
 #include <stdio.h>

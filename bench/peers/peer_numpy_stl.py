@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """numpy-stl: a mesh.Mesh built from the facet vectors before timing; Mesh.save is timed with its
 default update_normals=True, so every save recomputes the (unnormalised) cross-product normals."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open CASCADE: the strip becomes a Poly_Triangulation (1-based nodes and triangles) before
 // timing; only RWStl::WriteBinary / WriteAscii is timed.
 #include <OSD_Path.hxx>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """VTK: a vtkPolyData (float64 points, one triangle cell array) built through numpy_support before
 timing; vtkSTLWriter.Write is timed."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Bar chart of the peer benchmark: one panel per format, one bar per writer and facet count
 (log seconds), the I/O limit of each measurement as a black tick and its ratio above the bar."""
 

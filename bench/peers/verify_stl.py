@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Sanity check of one peer's output with numpy-stl: it must read the expected number of facets
 and the strip's corners in order (binary files must also be exactly 84 + 50 N bytes). Prints one
 line `check=ok|...` and exits non-zero on a failure."""

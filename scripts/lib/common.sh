@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the scripts: where the repository is, and installing what a step needs.
 
 repo=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix, then builds and runs a host project against it.
 set -eu
 build=$1 source=$2 cmake=$3

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes an STL file with three.js's STLLoader and prints what it read as JSON:
 //   {"hasColors", "defaultColor": [r, g, b, a] | null, "faceCount", "faceColors": [[r, g, b], ...]}
 // Colour management is off, so colours are the stored values as fractions.

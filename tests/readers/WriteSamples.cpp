@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the files that the reader tests decode with readers we did not write: a closed box
 // with coloured sides and an uncoloured pyramid, as binary and as ASCII STL, through the shipped
 // plug-in library.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reads the sample files of mivo-stl-samples with readers we did not write: numpy-stl for the
 geometry of both forms, three.js's STLLoader for the colours of the binary form."""
 

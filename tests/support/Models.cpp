@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/Models.h"
 
 namespace Mivo::Test {

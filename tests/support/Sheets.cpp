@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/Sheets.h"
 
 #include "hostmodel/Containers.h"

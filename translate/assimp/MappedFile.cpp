@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/assimp/MappedFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/assimp/MeshConversion.h"
 
 namespace Mivo::Translate {

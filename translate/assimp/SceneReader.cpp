@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/assimp/SceneReader.h"
 
 #include <assimp/config.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/assimp/SceneUnits.h"
 
 #include <assimp/commonMetaData.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/assimp/WholeLines.h"
 
 #include <assimp/MemoryIOWrapper.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module that reads BREP files, which the host loads for its first one: a BREP file has no
 // names, colours or units, so it needs none of the assembly document's libraries.
 

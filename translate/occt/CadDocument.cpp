@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/CadDocument.h"
 
 #include <IGESCAFControl_Reader.hxx>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/CadFormat.h"
 
 #include <sys/stat.h>

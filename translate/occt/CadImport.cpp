@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/CadImport.h"
 
 #include <BRepBndLib.hxx>

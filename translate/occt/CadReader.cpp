@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/CadReader.h"
 
 #include <dlfcn.h>

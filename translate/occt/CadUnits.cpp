@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/CadUnits.h"
 
 namespace Mivo::Translate {

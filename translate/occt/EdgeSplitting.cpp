@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/EdgeSplitting.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/FaceRefinement.h"
 
 #include <BRepAdaptor_Curve.hxx>

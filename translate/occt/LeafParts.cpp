@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/LeafParts.h"
 
 #include <Quantity_ColorRGBA.hxx>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/ProductMeshing.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/ShapeParts.h"
 
 #include <BRep_Builder.hxx>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/SurfaceDeviation.h"
 
 #include <BRep_Tool.hxx>

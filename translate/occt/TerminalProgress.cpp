@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/TerminalProgress.h"
 
 #include <Message_ProgressScope.hxx>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/WeldedMesh.h"
 
 #include <BRep_Tool.hxx>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module that reads STEP and IGES files into an assembly document, which the host loads for
 // its first one.
 

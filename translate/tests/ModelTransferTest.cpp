@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host decodes what its reader process answers and trusts none of it: damaged answers are
 // refused, not acted on.
 

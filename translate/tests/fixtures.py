@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fixtures of the translator's end-to-end tests: small models written here, the built tool run on
 them, and readers we did not write to read back what it wrote: numpy-stl for geometry and
 three.js's STLLoader (tests/js/read-stl-colors.mjs) for colours."""

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """End-to-end tests of mivo-translate against what breaks a converter in a pipeline: damaged
 files, an output that is the input, signals, standard output, a per-part run that fails, a
 directory that takes no new files, exit statuses, and the README's recipe for a folder.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """End-to-end tests of mivo-translate on what it writes: geometry, colours, units, axes, the
 summary and the checks, each output read back by readers we did not write.
 

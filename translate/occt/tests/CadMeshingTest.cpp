@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The meshing half of the CAD reader on shapes made here: welded meshes that are closed and
 // wound outwards, long edges split, faces refined to the tolerance, each product meshed once,
 // and meshing in parallel giving what meshing in series gives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the CAD models that the end-to-end tests read, with Open CASCADE's own writers, into the
 // directory given: shapes of known size and radius in STEP, IGES and BREP, an assembly with
 // names and colours, a part in inches and a file with no surfaces.

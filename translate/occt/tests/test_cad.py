@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """End-to-end tests of the CAD reader: STEP, IGES and BREP models that our own generator writes
 with Open CASCADE (mivo-make-cad-models), translated by the built tool, and what it wrote read
 back with readers we did not write (numpy-stl for geometry, three.js for colours) and held

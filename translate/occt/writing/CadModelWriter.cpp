@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translate/occt/writing/CadModelWriter.h"
 
 #include <BRepAdaptor_Surface.hxx>
