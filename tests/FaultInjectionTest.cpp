@@ -219,7 +219,7 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
     outcome.tempBytesAtFault = TempFileBytes(path);
     throw HostFault();
   });
-  outcome.filesBefore = impl.filesWritten;
+  outcome.filesBefore = impl.FilesWritten();
   if (c.fault == Fault::kNoDescriptors) {
     // Every descriptor in use: the writer can open nothing more. (The sanitizers' own checks
     // need descriptors too, so their run cannot arrange this.)
@@ -251,7 +251,7 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
     outcome.kind = Outcome::kOther;
     Copy(outcome.what, e.what());
   }
-  outcome.filesAfter = impl.filesWritten;
+  outcome.filesAfter = impl.FilesWritten();
   return outcome;
 }
 
@@ -462,7 +462,7 @@ class OutputPathTest : public ::testing::TestWithParam<bool> {
     PolygonMesh mesh(UTF8String("mesh"));
     AddSheet(mesh, n);
     Export(impl, {&mesh});
-    return impl.filesWritten;
+    return impl.FilesWritten();
   }
 };
 
@@ -530,7 +530,7 @@ TEST_P(OutputPathTest, NoMeshesTouchNothing) {
   impl.Consume(&empty);
   impl.Consume(&file);
   impl.EndProcess();
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(impl.FilesWritten(), 0);
   struct stat after;
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -602,7 +602,7 @@ TEST_P(OutputPathTest, FailedRenameRemovesTheTemporaryFile) {
     EXPECT_EQ(UTF8String(e.FileName()).Str(), path);
     EXPECT_EQ(e.SystemError(), EISDIR) << e.what();
   }
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(impl.FilesWritten(), 0);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
   EXPECT_EQ(ListDir(path), std::vector<std::string>{"kept"});
 }
@@ -651,7 +651,7 @@ TEST_P(OutputPathTest, TooLongNameIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(e.SystemError(), ENAMETOOLONG) << e.what();
   }
   EXPECT_FALSE(asked) << "the refusal should come before any vertex is asked for";
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(impl.FilesWritten(), 0);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }
 
@@ -729,7 +729,7 @@ TEST(FacetCountTest, BeyondThirtyTwoBitsIsRefusedBeforeAnyFileAppears) {
   }
   EXPECT_TRUE(huge.dirEmptyAtLastPolygon && one.dirEmptyAtLastPolygon);
   EXPECT_FALSE(huge.positionAsked || one.positionAsked);
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(impl.FilesWritten(), 0);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }
 
@@ -769,7 +769,7 @@ TEST(FacetCountTest, MoreFacetsWhileWritingThanCountedOverrunNothing) {
       EXPECT_EQ(facets, std::size_t{kFacets});
       EXPECT_EQ(text.substr(text.size() - 9), "endsolid\n");
     }
-    EXPECT_EQ(impl.filesWritten, 1);
+    EXPECT_EQ(impl.FilesWritten(), 1);
   }
 }
 

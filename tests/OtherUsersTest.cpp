@@ -62,7 +62,7 @@ std::string Write(const std::string& path, int n = kFacets, long hookAt = -1,
   } catch (const FileException& e) {
     return "code " + std::to_string(e.ErrorCode()) + " errno " + std::to_string(e.SystemError());
   }
-  return impl.filesWritten == 1 ? "ok" : "no file counted";
+  return impl.FilesWritten() == 1 ? "ok" : "no file counted";
 }
 
 // A write that must be refused before the host is asked for anything.
