@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -128,7 +129,7 @@ struct World {
 };
 
 // ---------------------------------------------------------------------------------------------
-// 1. Links and files that another user planted in a sticky directory.
+// Links and files that another user planted in a sticky directory.
 
 void StrangersLinkInStickyDirectory(World& w) {
   ASSERT_EQ(::mkdir((w / "private").c_str(), 0700), 0);
@@ -176,7 +177,7 @@ void StrangersLinkFurtherAlong(World& w) {
   EXPECT_EQ(ReadFile(w / "private/secret"), kPrevious);
 }
 
-// 11. The directory owner's file there may be written but not renamed over: it is copied over,
+// The directory owner's file there may be written but not renamed over: it is copied over,
 // and keeps its owner. Another user's file is refused before anything is written.
 void DirectoryOwnersFileInStickyDirectory(World& w) {
   const std::string path = w.shared + "/own.stl";
@@ -198,7 +199,7 @@ void ThirdUsersFileInStickyDirectory(World& w) {
   EXPECT_EQ(ReadFile(path), kPrevious);
 }
 
-// 11. A file bound over its name, as in a container: renaming over it fails, so it is copied.
+// A file bound over its name, as in a container: renaming over it fails, so it is copied.
 void BoundFile(World& w) {
   WriteFile(w / "source.stl", kPrevious);
   ASSERT_EQ(::mkdir((w / "bound").c_str(), 0755), 0);
@@ -218,7 +219,7 @@ void BoundFile(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 2. Another user who watches the directory cannot read the new content of a private file.
+// Another user who watches the directory cannot read the new content of a private file.
 
 void WatcherCannotReadTheTemporaryFile(World& w) {
   constexpr int kWrites = 100;
@@ -277,7 +278,7 @@ void WatcherCannotReadTheTemporaryFile(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 3. Writers copying over one file at once, each a different file: one of them wins whole.
+// Writers copying over one file at once, each a different file: one of them wins whole.
 
 void WritersCopyingAtOnce(World& w) {
   constexpr int kWriters = 8;
@@ -342,7 +343,7 @@ void InterruptedCopy(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 4. Open descriptors named by path are written where they point.
+// Open descriptors named by path are written where they point.
 
 void StdoutIntoAPipe(World& w, const std::string& path, int fd) {
   int ends[2];
@@ -380,7 +381,7 @@ void DescriptorOpenedToAppend(World& w, const std::string& path, int fd) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 5. Access lists and extended attributes stay with the file; 6. so does a shared group.
+// Access lists and extended attributes stay with the file, and so does a shared group.
 
 void AccessListStays(World& w) {
   const std::string path = w / "listed.stl";
@@ -419,7 +420,7 @@ void GroupMemberKeepsTheGroup(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 7. A writer killed half way leaves the old file and nothing else.
+// A writer killed half way leaves the old file and nothing else.
 
 void KilledHalfWay(World& w) {
   ASSERT_EQ(::mkdir((w / "k").c_str(), 0755), 0);
@@ -432,7 +433,7 @@ void KilledHalfWay(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 9. A program that the host starts while a file is written inherits none of its descriptors.
+// A program that the host starts while a file is written inherits none of its descriptors.
 
 std::string DescriptorsOfAChildProgram() {
   return Command("ls -l /proc/self/fd/ 2>&1");
@@ -459,7 +460,7 @@ void ChildProgramInheritsNothing(World& w, bool readOnlyDirectory) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 10. A host whose signal handler does not restart calls, writing to a pipe whose reader comes
+// A host whose signal handler does not restart calls, writing to a pipe whose reader comes
 // late and reads slowly.
 
 void OnAlarm(int) {}
@@ -501,7 +502,7 @@ void InterruptedByTheHostsSignals(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 12. Names seen by a watcher must not tell the next: an attacker who creates the names that a
+// Names seen by a watcher must not tell the next: an attacker who creates the names that a
 // seen one predicts makes no writer fail. The predictions follow the minimal standard generator
 // that a writer might draw from.
 
@@ -537,6 +538,11 @@ struct Case {
   bool needsUsers = true;
 };
 
+// What the test lists show for a case: its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const Case kCases[] = {
     {"StrangersLinkInStickyDirectory", StrangersLinkInStickyDirectory},
     {"StrangersFileInStickyDirectory", StrangersFileInStickyDirectory},
@@ -545,6 +551,7 @@ const Case kCases[] = {
     {"WritersCopyingAtOnce", WritersCopyingAtOnce},
     {"InterruptedCopy", InterruptedCopy},
     {"DevStdoutIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/dev/stdout", 1); }, false},
+    {"DevStderrIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/dev/stderr", 2); }, false},
     {"ProcSelfFdIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/proc/self/fd/57", 57); }, false},
     {"DevStdoutOpenedToAppend", [](World& w) { DescriptorOpenedToAppend(w, "/dev/stdout", 1); },
      false},
