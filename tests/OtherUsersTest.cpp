@@ -383,19 +383,35 @@ void DescriptorOpenedToAppend(World& w, const std::string& path, int fd) {
 // ---------------------------------------------------------------------------------------------
 // Access lists and extended attributes stay with the file, and so does a shared group.
 
+// Whether the file system that holds the tests' files takes access lists, learned once from a
+// file of its own: after that, an access list that cannot be set is a failure, not a skip.
+bool FileSystemTakesAccessLists() {
+  static const bool takes = [] {
+    TempDir dir;
+    const std::string probe = dir / "probe";
+    WriteFile(probe, "");
+    return Command("setfacl -m u::rw- " + probe + " 2>&1 && echo set") == "set\n";
+  }();
+  return takes;
+}
+
 void AccessListStays(World& w) {
+  if (!FileSystemTakesAccessLists()) GTEST_SKIP() << "the file system takes no access lists";
   const std::string path = w / "listed.stl";
   WriteFile(path, kPrevious);
   Chown(path, 0, w.users->mallory.gid);  // mallory's group may not read, alice may
-  const std::string acl = "u::rw-,u:" + w.users->alice.name + ":rw-,g::---,m::rw-,o::---";
-  if (Command("setfacl -m " + acl + " " + path + " && echo set") != "set\n")
-    GTEST_SKIP() << "setfacl cannot set an access list here";
+  // Numeric ids: a name lookup can meet the user database while another test rewrites it.
+  const std::string acl =
+      "u::rw-,u:" + std::to_string(w.users->alice.uid) + ":rw-,g::---,m::rw-,o::---";
+  ASSERT_EQ(Command("setfacl -m " + acl + " " + path + " 2>&1 && echo set"), "set\n");
   ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "test", 4, 0), 0);
-  const std::string before = Command("getfacl -p " + path);
+  const std::string before = Command("getfacl -pn " + path);
+  ASSERT_NE(before.find("user:" + std::to_string(w.users->alice.uid) + ":rw-"), std::string::npos)
+      << before;
   ASSERT_FALSE(CanRead(w.users->mallory, path));
   EXPECT_EQ(RunAs(nullptr, [&] { return Write(path); }), "ok");
   EXPECT_EQ(ReadFile(path), w.Reference);
-  EXPECT_EQ(Command("getfacl -p " + path), before);
+  EXPECT_EQ(Command("getfacl -pn " + path), before);
   char value[16] = {};
   EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 4);
   EXPECT_STREQ(value, "test");
