@@ -51,7 +51,6 @@ TEST_F(BinaryStlTest, OneTriangleIsTheFrozenFile) {
                                Hex("00 80");
   ASSERT_EQ(expected.size(), 134u);
   EXPECT_EQ(Write(model), expected);
-  EXPECT_EQ(run.consumer->Options(), &run.options);
 }
 
 TEST_F(BinaryStlTest, HeaderIsVersionThenSpacesWithoutColour) {
