@@ -89,8 +89,24 @@ void OnSync(int, siginfo_t* info, void* context) {
   registers[REG_RAX] = data ? g_answer : 0;
 }
 
+// Writes a sheet to `path`; answers "ok", or the exception's code and reason.
+std::string WriteSheet(const std::string& path, bool binary) {
+  STLConsumerOptions options;
+  options.SetWantBinary(binary);
+  STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+  HostModel::PolygonMesh sheet(UTF8String("mesh"));
+  AddSheet(sheet, kFacets);
+  try {
+    Export(impl, {&sheet});
+    return impl.FilesWritten() == 1 ? "ok" : "no file counted";
+  } catch (const FileException& e) {
+    return "code " + std::to_string(e.ErrorCode()) + " " + std::strerror(e.SystemError()) +
+           (impl.FilesWritten() == 0 ? "" : ", counted");
+  }
+}
+
 // Writes a sheet to `path` in a process of its own whose sync calls are watched; answers what
-// it saw, then "ok", or the exception's code and reason.
+// it saw, then what WriteSheet answered.
 std::string WatchedWrite(const std::string& path, bool binary, int fdatasyncAnswer = 0) {
   return RunAs(nullptr, [&] {
     struct stat old;
@@ -103,19 +119,7 @@ std::string WatchedWrite(const std::string& path, bool binary, int fdatasyncAnsw
     if (::sigaction(SIGSYS, &trap, nullptr) != 0 ||
         !Install({{SYS_fdatasync, SECCOMP_RET_TRAP}, {SYS_fsync, SECCOMP_RET_TRAP}}))
       return std::string("cannot watch");
-    STLConsumerOptions options;
-    options.SetWantBinary(binary);
-    STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
-    HostModel::PolygonMesh sheet(UTF8String("mesh"));
-    AddSheet(sheet, kFacets);
-    std::string outcome;
-    try {
-      Export(impl, {&sheet});
-      outcome = impl.FilesWritten() == 1 ? "ok" : "no file counted";
-    } catch (const FileException& e) {
-      outcome = "code " + std::to_string(e.ErrorCode()) + " " + std::strerror(e.SystemError()) +
-                (impl.FilesWritten() == 0 ? "" : ", counted");
-    }
+    const std::string outcome = WriteSheet(path, binary);
     return std::string(g_seen) + outcome;
   });
 }
@@ -190,17 +194,7 @@ TEST(AccessListTest, ListThatCannotBeCarriedOverLeavesTheOldFile) {
     const std::string outcome = RunAs(nullptr, [&] {
       if (!Install({{SYS_fsetxattr, SECCOMP_RET_ERRNO | EOPNOTSUPP}}))
         return std::string("cannot refuse");
-      STLConsumerOptions options;
-      options.SetWantBinary(binary);
-      STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
-      HostModel::PolygonMesh sheet(UTF8String("mesh"));
-      AddSheet(sheet, kFacets);
-      try {
-        Export(impl, {&sheet});
-        return std::string("replaced");
-      } catch (const FileException& e) {
-        return "code " + std::to_string(e.ErrorCode()) + " " + std::strerror(e.SystemError());
-      }
+      return WriteSheet(path, binary);
     });
     EXPECT_EQ(outcome, "code 7 " + std::string(std::strerror(EOPNOTSUPP)));
     EXPECT_EQ(ReadFile(path), kPrevious);
