@@ -9,9 +9,10 @@ std::uint64_t CountFacets(const std::vector<IPolygonMesh*>& meshes) {
   std::unordered_map<const IPolygonMesh*, std::uint64_t> counted;
   std::uint64_t facets = 0;
   for (const IPolygonMesh* mesh : meshes) {
-    const auto [entry, fresh] = counted.try_emplace(mesh, 0);
-    if (fresh) ForEachFacet(*mesh, [&](std::uint32_t, const IPolygon&) { ++entry->second; });
-    facets += entry->second;
+    const auto entry = counted.try_emplace(mesh, 0);
+    std::uint64_t& meshFacets = entry.first->second;
+    if (entry.second) ForEachFacet(*mesh, [&](std::uint32_t, const IPolygon&) { ++meshFacets; });
+    facets += meshFacets;
   }
   return facets;
 }
