@@ -712,9 +712,10 @@ class RepeatingMesh final : public StylelessMesh {
     polygon = &triangle_;
     if (i == count_ - 1) dirEmptyAtLastPolygon = ListDir(dir_).empty();
   }
-  Vector VertexPosition(std::uint32_t index) const override {
+  // A write that should have been refused stops here, at its first facet.
+  Vector VertexPosition(std::uint32_t) const override {
     positionAsked = true;
-    return Vector(index, 0, 0);
+    throw std::runtime_error("a position was asked for");
   }
 
  private:
