@@ -133,22 +133,28 @@ class Batch(ToolTest):
     def test_what_a_worker_starts_counts_against_its_memory_and_goes_with_it(self):
         eater = self.fault("eater", "child-eats")
         stray = self.fault("stray", "stray")
+        before = self.left_behind()
         result = faulty("--max-memory", "200M", eater, stray, "-o", self.out)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn('could not read "%s": the reader needed more than 200 MiB' % eater,
                       result.stderr)
         self.assertIn("wrote %s" % os.path.join(self.out, "stray.stl"), result.stderr)
         time.sleep(0.2)
-        left = []
+        self.assertEqual(self.left_behind() - before, set())
+
+    @staticmethod
+    def left_behind():
+        """The faulty reader's children still running, from any run."""
+        left = set()
         for pid in os.listdir("/proc"):
             try:
                 with open("/proc/%s/comm" % pid) as comm, open("/proc/%s/stat" % pid) as stat:
                     gone = stat.read().split(") ")[1][0] == "Z"
                     if comm.read().strip() in ("mivo-eater", "mivo-stray") and not gone:
-                        left.append(pid)
+                        left.add(pid)
             except OSError:
                 pass
-        self.assertEqual(left, [])
+        return left
 
     def test_fail_on_check_is_status_3_and_names_the_part_even_when_quiet(self):
         box = open_box(os.path.join(self.dir, "open.ply"))
