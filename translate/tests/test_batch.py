@@ -251,6 +251,15 @@ class Batch(ToolTest):
                         env=environment)
         self.assertIn("more than 100 MiB", result.stderr)
 
+    def test_tessellation_options_for_meshes_get_one_warning(self):
+        source = write_ply(os.path.join(self.dir, "m.ply"), *unit_cube())
+        report = fixtures.run("--tolerance", "0.5", "--max-edge", "2", source,
+                              os.path.join(self.out, "m.stl")).stderr
+        self.assertEqual(report.count("warning:"), 1, report)
+        self.assertIn('warning: --tolerance, --max-edge had no effect: "%s" holds meshes, which '
+                      'need no tessellation\n' % source, report)
+        self.assertNotIn("warning", fixtures.run(source, os.path.join(self.out, "m.stl")).stderr)
+
     def test_a_small_memory_limit_converts_a_small_model_without_stray_messages(self):
         source = write_ply(os.path.join(self.dir, "m.ply"), *unit_cube())
         for limit in ("40M", "63M"):
@@ -301,6 +310,29 @@ class StopSignals(ToolTest):
         self.assertEqual(process.returncode, 125)
         self.assertLess(len(os.listdir(self.out)), len(inputs))
         self.assertWholeOutputs()
+
+    def test_one_signal_ends_a_writer_blocked_on_a_full_pipe(self):
+        source = write(os.path.join(self.dir, "m.fault"), "box\n")
+        reading, writing = os.pipe()  # nobody reads: the writer blocks
+        os.set_blocking(writing, False)
+        try:
+            while True:
+                os.write(writing, b"x" * 4096)  # full before the writer starts
+        except BlockingIOError:
+            pass
+        os.set_blocking(writing, True)
+        process = subprocess.Popen([FAULTY, "--ascii", source, "-"], stdout=writing,
+                                   stderr=subprocess.PIPE, text=True)
+        os.close(writing)
+        time.sleep(1.0)
+        self.assertIsNone(process.poll())
+        start = time.monotonic()
+        process.send_signal(signal.SIGTERM)
+        _, stderr = process.communicate(timeout=30)
+        os.close(reading)
+        self.assertEqual(process.returncode, -signal.SIGTERM, stderr)
+        self.assertLess(time.monotonic() - start, 15)
+        self.assertTrue(stderr.endswith("mivo-translate: interrupted\n"), stderr)
 
     def test_a_batch_stopped_part_way_keeps_its_finished_files_whole(self):
         inputs = self.slow_files(10)
