@@ -36,7 +36,12 @@ int OpenEntry(int dir, const std::string& name, bool wantDirectory) {
   return RetryInterrupted([&] { return ::openat(dir, n, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
 }
 
+// The process's root, through /proc where it can: an emulator that runs programs of another
+// machine maps "/" itself into a system root of its own, though not the paths below it.
 int OpenRoot() {
+  const int root =
+      RetryInterrupted([] { return ::open("/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (root >= 0) return root;
   return RetryInterrupted([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
 }
 
