@@ -250,18 +250,25 @@ void StrangersDirectoryLink(World& w) {
   }
 }
 
-// Another user plants a link and removes it again, in a loop, while root writes: at the output's
-// name (leading to a root-only file, or to a new name in a root-only folder) or at a folder of
-// its path. Root's file never lands outside the sticky directory, run after run.
-void RaceWithAPlantedLink(World& w, bool atFolder) {
+// Another user plants a link and removes it again, in a loop, while root (or a third user)
+// writes: at the output's name (leading to the writer's private file, or to a new name in the
+// writer's private folder) or at a folder of its path. The writer's file never lands outside
+// the sticky directory, run after run.
+void RaceWithAPlantedLink(World& w, bool atFolder, bool byRoot) {
   constexpr int kRuns = 200;
-  const std::string rootOnly = w / "rootonly";
-  ASSERT_EQ(::mkdir(rootOnly.c_str(), 0700), 0);
-  const std::string secret = rootOnly + "/secret.stl";
+  const TestUser* writer = byRoot ? nullptr : &w.users->alice;
+  const uid_t owner = writer ? writer->uid : 0;
+  const std::string folder = w / "private";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string secret = folder + "/secret.stl";
   WriteFile(secret, kPrevious);
+  if (writer) {
+    Chown(folder, writer->uid, writer->gid);
+    Chown(secret, writer->uid, writer->gid);
+  }
   const std::string planted = w.shared + (atFolder ? "/d" : "/out.stl");
   const std::string path = atFolder ? planted + "/secret.stl" : planted;
-  const std::string targets[] = {atFolder ? rootOnly : secret, rootOnly + "/new.stl"};
+  const std::string targets[] = {atFolder ? folder : secret, folder + "/new.stl"};
   Child planter(&w.users->mallory, [&] {
     for (unsigned i = 0;; ++i) {
       ::symlink(targets[i % 2].c_str(), planted.c_str());
@@ -272,27 +279,33 @@ void RaceWithAPlantedLink(World& w, bool atFolder) {
   const std::string reference = Test::Reference(true, 50);
   int outside = 0, written = 0, refused = 0;
   for (int run = 0; run < kRuns; ++run) {
-    const std::string said = RunAs(nullptr, [&] { return Write(path, 50); });
+    const std::string said = RunAs(writer, [&] { return Write(path, 50); });
     if (ReadFile(secret) != kPrevious ||
-        ListDir(rootOnly) != std::vector<std::string>{"secret.stl"}) {
+        ListDir(folder) != std::vector<std::string>{"secret.stl"}) {
       ++outside;
       WriteFile(secret, kPrevious);
-      ::unlink((rootOnly + "/new.stl").c_str());
+      ::unlink((folder + "/new.stl").c_str());
     } else if (said == "ok") {
       ++written;
-      EXPECT_TRUE(S_ISREG(ModeOf(path)) && OwnerOf(path) == 0 && ReadFile(path) == reference)
+      EXPECT_TRUE(S_ISREG(ModeOf(path)) && OwnerOf(path) == owner && ReadFile(path) == reference)
           << "run " << run;
     } else if (said == Refused(EACCES) || said == Refused(ENOENT)) {
+      ++refused;
+    } else if (!byRoot && said == "code " + std::to_string(FileErrorWriteFailed) + " errno " +
+                                      std::to_string(EPERM)) {
+      // The name was free when it was checked and the link came before the new file: a user
+      // may not rename over another's name in a sticky directory, so the write fails.
       ++refused;
     } else {
       ADD_FAILURE() << "run " << run << ": " << said;
     }
-    if (!atFolder && S_ISREG(ModeOf(path)) && OwnerOf(path) == 0) ::unlink(path.c_str());
+    if (!atFolder && S_ISREG(ModeOf(path)) && OwnerOf(path) == owner) ::unlink(path.c_str());
   }
   std::printf(
-      "%d runs against a link planted %s: %d written in the sticky directory, %d refused, "
+      "%d runs of %s against a link planted %s: %d written in the sticky directory, %d refused, "
       "%d outside it\n",
-      kRuns, atFolder ? "as a folder" : "at the name", written, refused, outside);
+      kRuns, byRoot ? "root" : "another user", atFolder ? "as a folder" : "at the name", written,
+      refused, outside);
   EXPECT_EQ(outside, 0);
 }
 
@@ -771,8 +784,10 @@ const Case kCases[] = {
     {"BoundFile", BoundFile, false},
     {"PredictedTemporaryNames", PredictedTemporaryNames, false},
     {"StrangersDirectoryLink", StrangersDirectoryLink},
-    {"RaceWithALinkPlantedAtTheName", [](World& w) { RaceWithAPlantedLink(w, false); }},
-    {"RaceWithALinkPlantedAsAFolder", [](World& w) { RaceWithAPlantedLink(w, true); }},
+    {"RootRacesALinkPlantedAtTheName", [](World& w) { RaceWithAPlantedLink(w, false, true); }},
+    {"RootRacesALinkPlantedAsAFolder", [](World& w) { RaceWithAPlantedLink(w, true, true); }},
+    {"UserRacesALinkPlantedAtTheName", [](World& w) { RaceWithAPlantedLink(w, false, false); }},
+    {"UserRacesALinkPlantedAsAFolder", [](World& w) { RaceWithAPlantedLink(w, true, false); }},
     {"CapabilitiesAreNotCarried", CapabilitiesAreNotCarried, false},
     {"GroupShutOutStaysShutOut", GroupShutOutStaysShutOut},
 };
