@@ -19,8 +19,8 @@ state() {
 
 echo "-- installing the packages with apt"
 quietly apt-get update -q
-# What a user would read and complete with: the manual page reader and bash-completion.
-quietly apt-get install -y -q --no-install-recommends man-db bash-completion
+# What a user would read and complete with: the manual page reader, bash-completion and zsh.
+quietly apt-get install -y -q --no-install-recommends man-db bash-completion zsh
 state > before.txt
 quietly apt-get install -y -q --no-install-recommends ./libmivo-stl1_*.deb ./libmivo-stl-dev_*.deb \
   ./mivo-translate_*.deb
@@ -78,6 +78,22 @@ expect 'models x.stl ' mivo-translate --tolerance 0.1 m.step ''
 expect '' mivo-translate --timeout ''
 echo "bash completes options, their values and model files"
 
+echo "-- zsh completion"
+# The specifications that the completion function hands to _arguments, from the installed
+# program's --help, and zsh looking in the folder where the package put it.
+specs=$(zsh -f -c '
+  _call_program() { shift; "$@"; }
+  _arguments() { print -rl -- "$@"; }
+  words=(mivo-translate)
+  . /usr/share/zsh/vendor-completions/_mivo-translate')
+for spec in '--units\[.*\]:unit:(mm cm m in ft)' '--timeout\[.*\]:seconds: ' '--check\[.*\]' \
+  '1:model file:_files -g "\*\.(step|stp|.*|gltf|.*)(-\.)"'; do
+  printf '%s\n' "$specs" | grep -qx -- "$spec" || fail "zsh is not told $spec; it is told: $specs"
+done
+zsh -c 'print -l $fpath' | grep -qx /usr/share/zsh/vendor-completions ||
+  fail "zsh does not look in /usr/share/zsh/vendor-completions"
+echo "zsh completes $(printf '%s\n' "$specs" | grep -c '^-') options and model files"
+
 echo "-- a host program built against libmivo-stl-dev"
 state > installed.txt
 quietly apt-get install -y -q --no-install-recommends $build_tools
@@ -91,7 +107,10 @@ c++ -std=c++17 -o smoke-pc smoke/smoke.cpp $(pkg-config --cflags --libs mivo-stl
 echo "built and run with find_package(MivoSTL) and with pkg-config --cflags --libs mivo-stl"
 
 echo "-- purging the packages"
-quietly apt-get purge -y -q --autoremove $packages $build_tools
+# Everything they pulled in goes with them, also a package that zsh, installed before, only
+# recommends (ncurses, which cmake brought).
+quietly apt-get purge -y -q --autoremove -o APT::AutoRemove::RecommendsImportant=false \
+  $packages $build_tools
 state > after.txt
 diff before.txt after.txt > state.diff || { cat state.diff >&2; fail "purging left the system changed"; }
 for package in $packages; do
