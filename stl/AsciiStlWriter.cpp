@@ -7,9 +7,9 @@
 #include "consumer/STLConsumerImpl.h"
 #include "host/LocaleHelper.h"
 #include "host/NumericConverter.h"
+#include "output/OutputFile.h"
 #include "stl/FacetNormal.h"
 #include "stl/FacetWalk.h"
-#include "stl/OutputFile.h"
 #include "stl/ScientificFormat.h"
 
 namespace Mivo {

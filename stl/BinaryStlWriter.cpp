@@ -8,11 +8,11 @@
 #include "collect/GeometryRegistry.h"
 #include "consumer/STLConsumerImpl.h"
 #include "host/IOUtil.h"
+#include "output/OutputFile.h"
 #include "stl/ByteOrder.h"
 #include "stl/ColorEncoding.h"
 #include "stl/FacetNormal.h"
 #include "stl/FacetWalk.h"
-#include "stl/OutputFile.h"
 
 namespace Mivo {
 

@@ -15,7 +15,7 @@
 #include "host/NumericConverter.h"
 #include "host/Vector.h"
 #include "hostmodel/Containers.h"
-#include "stl/OutputFile.h"
+#include "output/OutputFile.h"
 #include "support/ForwardingMesh.h"
 #include "support/Models.h"
 #include "support/StlBytes.h"

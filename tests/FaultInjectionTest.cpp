@@ -33,7 +33,7 @@
 #include "host/Exception.h"
 #include "hostmodel/Containers.h"
 #include "hostmodel/PolygonMesh.h"
-#include "stl/OutputFile.h"
+#include "output/OutputFile.h"
 #include "support/ForwardingMesh.h"
 #include "support/Sheets.h"
 #include "support/TestFiles.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "host/Exception.h"
-#include "stl/OutputFile.h"
+#include "output/OutputFile.h"
 #include "support/Sheets.h"
 #include "support/TestFiles.h"
 #include "support/Users.h"

@@ -10,8 +10,8 @@
 #include "host/Enums.h"
 #include "host/FilePtr.h"
 #include "host/Strings.h"
-#include "stl/Descriptor.h"
-#include "stl/OutputTarget.h"
+#include "output/Descriptor.h"
+#include "output/OutputTarget.h"
 
 namespace Mivo {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "stl/OutputFile.h"
+#include "output/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "host/Exception.h"
-#include "stl/FileAttributes.h"
-#include "stl/FileCopy.h"
-#include "stl/TemporaryFile.h"
+#include "output/FileAttributes.h"
+#include "output/FileCopy.h"
+#include "output/TemporaryFile.h"
 
 namespace Mivo {
 
