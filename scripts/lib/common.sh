@@ -72,5 +72,6 @@ build_release() {
 # What scripts/package needs beside the build: the manual page's writer, and the checker of the
 # Debian packages.
 package_packages="help2man lintian dpkg-dev"
-# What the packages' test needs beside those: a fresh Debian system to install them in.
-package_test_packages="debootstrap"
+# What the packages' test needs beside those: a fresh Debian system to install them in, kept
+# compressed.
+package_test_packages="debootstrap zstd"
