@@ -6,6 +6,12 @@
 # libraries), development (headers, link names, CMake package, pkg-config) and translator.
 include(CMakePackageConfigHelpers)
 
+# The day of this version's release, as CHANGELOG.md gives it (empty before the release): the
+# date of the manual page and of the Debian changelog.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md mivo_release
+  REGEX "^## \\[${PROJECT_VERSION}\\] - [0-9-]+$" LIMIT_COUNT 1)
+string(REGEX REPLACE ".* - " "" mivo_release "${mivo_release}")
+
 install(TARGETS mivo_api mivo_stl_consumer EXPORT MivoSTLTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
@@ -45,15 +51,20 @@ set(MIVO_MODEL_ZSH_GLOB "(${mivo_extensions})")
 if(TARGET mivo-translate)
   install(TARGETS mivo-translate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT translator)
 
-  # Completion, where bash-completion and zsh look for a package's own.
-  set(MIVO_ZSH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions" CACHE STRING
-    "Folder of zsh completion functions, relative to the install prefix")
+  # Completion, where bash-completion and zsh look for it: zsh looks in vendor-completions for
+  # the system's packages, in site-functions for what is installed elsewhere (/usr/local).
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(mivo_zsh_functions vendor-completions)
+  else()
+    set(mivo_zsh_functions site-functions)
+  endif()
+  set(mivo_zsh_completion_dir "${CMAKE_INSTALL_DATADIR}/zsh/${mivo_zsh_functions}")
   configure_file(packaging/completion/mivo-translate.bash.in completion/mivo-translate @ONLY)
   configure_file(packaging/completion/_mivo-translate.in completion/_mivo-translate @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/completion/mivo-translate
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT translator)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/completion/_mivo-translate
-    DESTINATION ${MIVO_ZSH_COMPLETION_DIR} COMPONENT translator)
+    DESTINATION ${mivo_zsh_completion_dir} COMPONENT translator)
 
   include(cmake/Manual.cmake)
 endif()

@@ -6,11 +6,6 @@
 option(MIVO_DEBIAN_PACKAGES "Lay out the install for Debian packages (scripts/package)" OFF)
 
 set(mivo_maintainer "The Mivo STL authors <mivo-stl@example.org>")
-# The day of this version's release, as CHANGELOG.md gives it.
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md mivo_release
-  REGEX "^## \\[${PROJECT_VERSION}\\] - [0-9-]+$" LIMIT_COUNT 1)
-string(REGEX REPLACE ".* - " "" mivo_release "${mivo_release}")
-
 if(NOT MIVO_DEBIAN_PACKAGES)
   install(FILES LICENSE README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT translator)

@@ -28,7 +28,7 @@ echo "installed pkg-config file: $flags"
 
 [ -x "$prefix/bin/mivo-translate" ] || { echo "the tools are not built: nothing more to check"; exit 0; }
 for file in share/man/man1/mivo-translate.1.gz share/bash-completion/completions/mivo-translate \
-  share/zsh/vendor-completions/_mivo-translate share/doc/mivo_stl/LICENSE \
+  share/zsh/site-functions/_mivo-translate share/doc/mivo_stl/LICENSE \
   share/doc/mivo_stl/README.md; do
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
