@@ -79,20 +79,20 @@ expect '' mivo-translate --timeout ''
 echo "bash completes options, their values and model files"
 
 echo "-- zsh completion"
-# The specifications that the completion function hands to _arguments, from the installed
+# What the completion function hands to _arguments, from the installed
 # program's --help, and zsh looking in the folder where the package put it.
-specs=$(zsh -f -c '
+arguments=$(zsh -f -c '
   _call_program() { shift; "$@"; }
   _arguments() { print -rl -- "$@"; }
   words=(mivo-translate)
   . /usr/share/zsh/vendor-completions/_mivo-translate')
-for spec in '--units\[.*\]:unit:(mm cm m in ft)' '--timeout\[.*\]:seconds: ' '--check\[.*\]' \
+for argument in '--units\[.*\]:unit:(mm cm m in ft)' '--timeout\[.*\]:seconds: ' '--check\[.*\]' \
   '1:model file:_files -g "\*\.(step|stp|.*|gltf|.*)(-\.)"'; do
-  printf '%s\n' "$specs" | grep -qx -- "$spec" || fail "zsh is not told $spec; it is told: $specs"
+  printf '%s\n' "$arguments" | grep -qx -- "$argument" || fail "zsh is not told $argument; it is told: $arguments"
 done
 zsh -c 'print -l $fpath' | grep -qx /usr/share/zsh/vendor-completions ||
   fail "zsh does not look in /usr/share/zsh/vendor-completions"
-echo "zsh completes $(printf '%s\n' "$specs" | grep -c '^-') options and model files"
+echo "zsh completes $(printf '%s\n' "$arguments" | grep -c '^-') options and model files"
 
 echo "-- a host program built against libmivo-stl-dev"
 state > installed.txt
