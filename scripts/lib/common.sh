@@ -41,7 +41,7 @@ build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmo
   libbenchmark-dev libassimp-dev zlib1g-dev help2man"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
 # user, and xargs for the folder recipe.
-test_packages="python3 python3-stl python3-numpy locales passwd findutils acl"
+test_packages="python3 python3-stl python3-numpy locales passwd findutils acl libcap2-bin e2fsprogs"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
 # what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
 # that the assembly document's libraries depend on.
