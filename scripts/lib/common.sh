@@ -40,7 +40,7 @@ need_packages() {
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libassimp-dev zlib1g-dev help2man"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
-# user, and xargs for the folder recipe.
+# user, xargs for the folder recipe, setcap and chattr for files with capabilities or append-only.
 test_packages="python3 python3-stl python3-numpy locales passwd findutils acl libcap2-bin e2fsprogs"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
 # what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
