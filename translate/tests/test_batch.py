@@ -313,14 +313,7 @@ class StopSignals(ToolTest):
 
     def test_one_signal_ends_a_writer_blocked_on_a_full_pipe(self):
         source = write(os.path.join(self.dir, "m.fault"), "box\n")
-        reading, writing = os.pipe()  # nobody reads: the writer blocks
-        os.set_blocking(writing, False)
-        try:
-            while True:
-                os.write(writing, b"x" * 4096)  # full before the writer starts
-        except BlockingIOError:
-            pass
-        os.set_blocking(writing, True)
+        reading, writing = full_pipe()
         process = subprocess.Popen([FAULTY, "--ascii", source, "-"], stdout=writing,
                                    stderr=subprocess.PIPE, text=True)
         os.close(writing)
@@ -333,6 +326,19 @@ class StopSignals(ToolTest):
         self.assertEqual(process.returncode, -signal.SIGTERM, stderr)
         self.assertLess(time.monotonic() - start, 15)
         self.assertTrue(stderr.endswith("mivo-translate: interrupted\n"), stderr)
+
+    def test_one_signal_ends_a_run_whose_messages_fill_a_pipe(self):
+        inputs = self.slow_files(3)
+        reading, writing = full_pipe()
+        process = subprocess.Popen([FAULTY, *inputs, "-o", self.out], stderr=writing)
+        os.close(writing)
+        time.sleep(1.5)  # the first file's lines wait for room
+        self.assertIsNone(process.poll())
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=15)
+        os.close(reading)
+        self.assertEqual(process.returncode, -signal.SIGTERM)
+        self.assertWholeOutputs()
 
     def test_a_batch_stopped_part_way_keeps_its_finished_files_whole(self):
         inputs = self.slow_files(10)
@@ -348,6 +354,19 @@ class StopSignals(ToolTest):
             self.assertTrue(stderr.endswith("mivo-translate: interrupted\n"), stderr)
             self.assertLess(len(os.listdir(self.out)), len(inputs))
             self.assertWholeOutputs()
+
+
+def full_pipe():
+    """A pipe already full, which nobody reads: whoever writes to it next blocks."""
+    reading, writing = os.pipe()
+    os.set_blocking(writing, False)
+    try:
+        while True:
+            os.write(writing, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(writing, True)
+    return reading, writing
 
 
 if __name__ == "__main__":
