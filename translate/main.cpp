@@ -13,6 +13,7 @@
 #include "translate/report/Report.h"
 #include "translate/supervisor/StopSignals.h"
 #include "translate/supervisor/Supervisor.h"
+#include "translate/worker/Confinement.h"
 #include "translate/worker/Worker.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (args.version) {
-      std::cout << VersionText();
+      std::cout << VersionText() << ConfinementNotes();
       return 0;
     }
     CatchStopSignals();

@@ -192,7 +192,17 @@ Arguments ParseArguments(int argc, const char* const* argv) {
       throw UsageError("unknown option \"" + arg + "\" (see --help)");
     }
   }
-  if (args.help || args.version || args.IsWorker()) return args;
+  if (args.help || args.version) return args;
+  if (args.IsWorker()) {
+    // Its jobs come through the pipe; the files named tell it what it may touch.
+    if (args.outputDir) {
+      args.inputs = files;
+    } else if (files.size() == 2) {
+      args.inputs = {files[0]};
+      args.output = files[1];
+    }
+    return args;
+  }
   if (args.outputDir) {
     if (files.empty()) throw UsageError("expected the input models to write into -o (see --help)");
     if (args.outputDir->empty()) throw UsageError("-o needs a directory");

@@ -43,6 +43,7 @@ struct Arguments {
   bool help = false;
   bool version = false;
   // A worker process of the supervisor's: the descriptors it takes jobs from and answers on.
+  // It is given the supervisor's command line: inputs and outputs are the user's, unchecked.
   int workerJobs = -1, workerAnswers = -1;
   int workerProgress = -1;  // a terminal for a long read's progress; -1: none
   bool IsWorker() const { return workerJobs >= 0; }

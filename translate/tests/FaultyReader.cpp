@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "translate/tests/FaultyReader.h"
 
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "translate/model/Errors.h"
@@ -32,6 +40,39 @@ void ReadBox(ImportedModel& model) {
   model.instances.push_back(std::move(instance));
 }
 
+// What a reader taken over by a hostile file would try: done, it is no fault and the box is
+// read; refused, the reader fails with the system's reason.
+bool Attempt(const std::string& what, const std::string& target) {
+  int result = -1;
+  if (what == "fork") {
+    result = ::fork();
+    if (result == 0) ::_exit(0);
+    if (result > 0) ::waitpid(result, nullptr, 0);
+  } else if (what == "exec") {
+    const char* const argv[] = {"/bin/true", nullptr};
+    result = ::execv(argv[0], const_cast<char* const*>(argv));
+  } else if (what == "socket") {
+    result = ::socket(AF_INET, SOCK_STREAM, 0);
+  } else if (what == "socket6") {
+    result = ::socket(AF_INET6, SOCK_DGRAM, 0);
+  } else if (what == "read-file") {
+    result = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  } else if (what == "write-file") {
+    result = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  } else if (what == "threads") {
+    // Threads are not processes: these must go on working.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([] {});
+    for (std::thread& thread : threads) thread.join();
+    result = 0;
+  } else {
+    return false;
+  }
+  if (result < 0)
+    throw std::runtime_error("the reader's " + what + " was refused: " + std::strerror(errno));
+  return true;
+}
+
 }  // namespace
 
 bool FaultyReader::Reads(const std::string& path) const {
@@ -41,9 +82,11 @@ bool FaultyReader::Reads(const std::string& path) const {
 void FaultyReader::Read(const std::string& path, const ReadOptions&, ImportedModel& model) const {
   CheckReadable(path);
   std::ifstream file(path);
-  std::string what;
-  double seconds = 0;
-  file >> what >> seconds;
+  // The fault's name, then its number of seconds or its path.
+  std::string what, rest;
+  file >> what;
+  std::getline(file >> std::ws, rest);
+  const double seconds = std::atof(rest.c_str());
   if (what == "crash") {
     ::raise(SIGSEGV);
   } else if (what == "abort") {
@@ -73,6 +116,8 @@ void FaultyReader::Read(const std::string& path, const ReadOptions&, ImportedMod
       ::prctl(PR_SET_NAME, "mivo-stray");
       for (;;) ::pause();
     }
+    ReadBox(model);
+  } else if (Attempt(what, rest)) {
     ReadBox(model);
   } else if (what == "box") {
     if (seconds > 0) ::usleep(static_cast<useconds_t>(seconds * 1e6));

@@ -6,12 +6,15 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <stdexcept>
 
+#include "translate/worker/Confinement.h"
 #include "translate/worker/Frames.h"
 #include "translate/worker/Limits.h"
 #include "translate/worker/Signals.h"
+#include "translate/worker/StagedInput.h"
 
 namespace Mivo::Translate {
 
@@ -28,6 +31,14 @@ int answersFd = -1, jobsFd = -1;
 void CloseInChild() {
   ::close(answersFd);
   ::close(jobsFd);
+}
+
+bool Confined() {
+#ifdef MIVO_TEST_READERS
+  // For the tests of what a reader's children do, which a confined worker could not start.
+  if (const char* off = std::getenv("MIVO_TRANSLATE_UNCONFINED"); off && *off == '1') return false;
+#endif
+  return true;
 }
 
 }  // namespace
@@ -48,6 +59,19 @@ int RunWorker(const Arguments& args) {
   jobsFd = args.workerJobs;
   for (const int fd : {answersFd, jobsFd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   ::pthread_atfork(nullptr, nullptr, CloseInChild);
+  // Confined before the first thread and the first model: Landlock binds only the calling
+  // thread and those it starts after.
+  // Where that fails, every file says so: nothing is read unconfined.
+  std::string refused;
+  try {
+    const std::string staging = args.format ? StagedInput::BeginPrivateStaging() : "";
+    if (Confined()) ConfineWorker(FilesOfWorker(args, staging));
+  } catch (const std::runtime_error& error) {
+    refused = error.what();
+  }
+  const struct EndStaging {
+    ~EndStaging() { StagedInput::EndPrivateStaging(); }
+  } endStaging;
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) == 0) {
     ::pthread_attr_setstacksize(&attributes, kThreadStack);
@@ -64,8 +88,13 @@ int RunWorker(const Arguments& args) {
       return 1;
     }
     ResetPeakMemory();
-    FileReport report =
-        TranslateFile(args, job, [&] { WriteFrame(args.workerAnswers, kWritingFrame); });
+    FileReport report;
+    if (refused.empty()) {
+      report = TranslateFile(args, job, [&] { WriteFrame(args.workerAnswers, kWritingFrame); });
+    } else {
+      report.input = job.input;
+      report.error = refused;
+    }
     report.peakMemoryBytes = PeakMemory();
     if (!WriteFrame(args.workerAnswers, ToJson(report))) return 1;
     if (report.signal) return 0;
