@@ -48,6 +48,19 @@ bool Attempt(const std::string& what, const std::string& target) {
     result = ::fork();
     if (result == 0) ::_exit(0);
     if (result > 0) ::waitpid(result, nullptr, 0);
+  } else if (what == "fork32") {
+#if defined(__x86_64__)
+    // Through the 32-bit entry, whose numbers differ (2 is its fork): a filter that looked at
+    // the numbers only would let it by.
+    long answer = 2;
+    asm volatile("int $0x80" : "+a"(answer) : : "memory");
+    if (answer == 0) ::_exit(0);
+    if (answer > 0) ::waitpid(static_cast<pid_t>(answer), nullptr, 0);
+    errno = answer < 0 ? static_cast<int>(-answer) : 0;
+    result = answer < 0 ? -1 : 0;
+#else
+    errno = ENOSYS;
+#endif
   } else if (what == "exec") {
     const char* const argv[] = {"/bin/true", nullptr};
     result = ::execv(argv[0], const_cast<char* const*>(argv));

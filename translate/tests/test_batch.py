@@ -14,6 +14,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -39,10 +40,12 @@ def open_box(path):
     return write_ply(path, points, triangles[:-1])
 
 
-class Batch(ToolTest):
+class FaultTest(ToolTest):
     def fault(self, name, what):
         return write(os.path.join(self.dir, name + ".fault"), what + "\n")
 
+
+class Batch(FaultTest):
     def test_a_mixed_batch_reports_each_input_with_its_fields(self):
         models = os.path.join(self.dir, "models")
         os.makedirs(os.path.join(models, "sub"))
@@ -137,7 +140,9 @@ class Batch(ToolTest):
         eater = self.fault("eater", "child-eats")
         stray = self.fault("stray", "stray")
         before = self.left_behind()
-        result = faulty("--max-memory", "200M", eater, stray, "-o", self.out)
+        # A confined worker could start no child: the test build lets the tests turn it off.
+        result = faulty("--max-memory", "200M", eater, stray, "-o", self.out,
+                        env=dict(os.environ, MIVO_TRANSLATE_UNCONFINED="1"))
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn('could not read "%s": the reader needed more than 200 MiB' % eater,
                       result.stderr)
@@ -266,6 +271,78 @@ class Batch(ToolTest):
             result = fixtures.run("-q", "--max-memory", limit, source,
                                   os.path.join(self.out, "m.stl"))
             self.assertEqual((result.returncode, result.stderr), (0, ""), limit)
+
+
+class Confinement(FaultTest):
+    """A reader taken over by a hostile file, in a worker that the kernel confines."""
+
+    def setUp(self):
+        super().setUp()
+        version = faulty("--version").stdout
+        if "confinement:" in version:
+            self.skipTest(version.splitlines()[-1])
+        # Outside the model's folder, the output's and /tmp (where the plug-in stages files).
+        self.private = tempfile.mkdtemp(dir="/var/tmp")
+        self.addCleanup(shutil.rmtree, self.private)
+
+    def test_a_reader_can_start_no_process_program_or_socket_nor_touch_files_elsewhere(self):
+        secret = write(os.path.join(self.private, "secret"), "key\n")
+        elsewhere = os.path.join(self.private, "planted")
+        refused = {"fork": "fork", "fork32": "fork32", "exec": "exec", "socket": "socket",
+                   "socket6": "socket6", "read": "read-file " + secret,
+                   "write": "write-file " + elsewhere}
+        allowed = {"threads": "threads", "beside": "write-file " + os.path.join(self.out, "x"),
+                   "box": "box"}
+        faults = {name: self.fault(name, what) for name, what in {**refused, **allowed}.items()}
+        report = os.path.join(self.out, "report.jsonl")
+        result = faulty("--report", report, *faults.values(), "-o", self.out)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        objects = {os.path.basename(entry["input"])[:-6]: entry for entry in read_report(report)}
+        for name in refused:
+            with self.subTest(name):
+                self.assertEqual(objects[name]["status"], "failed")
+                # The 32-bit entry is no way round the filter: the process ends there.
+                self.assertRegex(objects[name]["error"],
+                                 r"the reader crashed \(signal 31\)" if name == "fork32" else
+                                 r"the reader's [-\w]+ was refused: (Operation not permitted|"
+                                 r"Permission denied)\Z")
+                self.assertIn(objects[name]["error"], result.stderr)
+        for name in allowed:
+            self.assertEqual(objects[name]["status"], "written", objects[name]["error"])
+        self.assertFalse(os.path.exists(elsewhere))
+        self.assertNotIn("key", result.stderr)
+
+        # The same files, unconfined: everything the reader tries is done.
+        shutil.rmtree(self.out)
+        os.mkdir(self.out)
+        result = faulty("--report", report, *faults.values(), "-o", self.out,
+                        env=dict(os.environ, MIVO_TRANSLATE_UNCONFINED="1"))
+        failed = {os.path.basename(entry["input"]): entry["error"] for entry in read_report(report)
+                  if entry["status"] != "written"}
+        # The program run takes the worker's place; the 32-bit entry fails where the kernel has
+        # none.
+        self.assertIn(failed.pop("exec.fault"), 'could not read "%s": the reader ended without an '
+                      'answer (exit status 0)' % faults["exec"])
+        self.assertIn(failed, ({}, {"fork32.fault": "the reader's fork32 was refused: Function "
+                                                    "not implemented"}))
+        self.assertTrue(os.path.exists(elsewhere))
+
+    def test_an_input_through_a_link_to_another_folder_and_standard_input_still_work(self):
+        # The model's file a link into another folder; standard input staged in TMPDIR. (A file
+        # rewritten in place from a copy staged in /tmp is the robustness suite's.)
+        source = self.fault("box", "box")
+        os.rename(source, os.path.join(self.private, "box.fault"))
+        os.symlink(os.path.join(self.private, "box.fault"), source)
+        result = faulty(source, os.path.join(self.out, "linked.stl"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        staging = os.path.join(self.private, "staging")
+        os.mkdir(staging)
+        with open(source) as box:
+            result = faulty("--format", "fault", "-", os.path.join(self.out, "piped.stl"),
+                            stdin=box, env=dict(os.environ, TMPDIR=staging))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(geometry(os.path.join(self.out, "piped.stl"))), 12)
+        self.assertEqual(os.listdir(staging), [])
 
 
 class StopSignals(ToolTest):

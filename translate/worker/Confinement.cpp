@@ -148,8 +148,11 @@ constexpr std::uint64_t kWriteV1 = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCE
                                    LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
                                    LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
                                    LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+// Files and folders made, used and removed by the names their maker chose; nothing listed.
 constexpr std::uint64_t kUnlisted = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE |
-                                    LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_REMOVE_FILE;
+                                    LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_DIR |
+                                    LANDLOCK_ACCESS_FS_MAKE_SYM | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+                                    LANDLOCK_ACCESS_FS_REMOVE_DIR;
 // What a rule on a file, not a folder, may grant.
 constexpr std::uint64_t kFileRights = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE |
                                       LANDLOCK_ACCESS_FS_WRITE_FILE | kTruncate;
@@ -207,7 +210,7 @@ std::string OwnTree() {
 
 }  // namespace
 
-WorkerFiles FilesOfWorker(const Arguments& args, const std::string& staging) {
+WorkerFiles FilesOfWorker(const Arguments& args) {
   WorkerFiles files;
   files.read = {"/usr", "/lib", "/lib64", "/lib32", "/libx32", "/etc", "/proc", "/sys", "/dev"};
   if (const std::string tree = OwnTree(); !tree.empty()) files.read.push_back(tree);
@@ -228,11 +231,12 @@ WorkerFiles FilesOfWorker(const Arguments& args, const std::string& staging) {
     files.write.push_back("/proc/self/fd/1");
   else
     files.write.push_back(DirectoryOf(args.output));
-  if (!staging.empty()) files.write.push_back(staging);
   // The peak of resident memory is reset through it.
   files.write.push_back("/proc/self/clear_refs");
   files.write.push_back("/dev/null");
   files.unlisted.push_back(P_tmpdir);
+  if (const char* temporary = std::getenv("TMPDIR"); temporary && *temporary)
+    files.unlisted.push_back(temporary);
   return files;
 }
 

@@ -16,9 +16,9 @@ struct WorkerFiles {
 
 // The files a worker of args needs: the libraries, the system's configuration, /proc, /sys and
 // /dev, the program's own tree (its reader modules), the folders of the inputs and the outputs,
-// standard output where it is a file, staging, a private folder for staged inputs ("" for
-// none), and /tmp unlisted, where the plug-in stages a file it rewrites in place.
-WorkerFiles FilesOfWorker(const Arguments& args, const std::string& staging);
+// standard output where it is a file, and the temporary folder (TMPDIR, and /tmp) unlisted:
+// standard input is staged there, and the file that the plug-in rewrites in place.
+WorkerFiles FilesOfWorker(const Arguments& args);
 
 // Confines the calling process for good, before it starts any thread: seccomp denies it new
 // processes, programs and network sockets (threads still start), and Landlock keeps it to

@@ -18,14 +18,9 @@ namespace Mivo::Translate {
 
 namespace {
 
-std::string stagingFolder;
-
 std::string TemporaryDirectory() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = (!stagingFolder.empty() ? stagingFolder
-                         : base && *base        ? std::string(base)
-                                                : std::string("/tmp")) +
-                        "/mivo-translate.XXXXXX";
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/mivo-translate.XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!::mkdtemp(name.data()))
@@ -60,16 +55,6 @@ std::string Absolute(const std::string& path) {
 }
 
 }  // namespace
-
-std::string StagedInput::BeginPrivateStaging() {
-  stagingFolder = TemporaryDirectory();
-  return stagingFolder;
-}
-
-void StagedInput::EndPrivateStaging() {
-  if (!stagingFolder.empty()) ::rmdir(stagingFolder.c_str());
-  stagingFolder.clear();
-}
 
 StagedInput::StagedInput(const std::string& input, const std::optional<std::string>& format)
     : input_(input == "-" ? "standard input" : input), path_(input) {

@@ -12,13 +12,6 @@ namespace Mivo::Translate {
 // it when destroyed.
 class StagedInput {
  public:
-  // Makes a private folder in TMPDIR (or /tmp) that every later staging happens in, so that a
-  // confined process needs no more than it, and answers its path. Throws std::runtime_error.
-  static std::string BeginPrivateStaging();
-  // Removes it, empty by then.
-  static void EndPrivateStaging();
-
- public:
   // Throws std::runtime_error when standard input cannot be copied or the directory made.
   StagedInput(const std::string& input, const std::optional<std::string>& format);
   ~StagedInput();

@@ -14,7 +14,6 @@
 #include "translate/worker/Frames.h"
 #include "translate/worker/Limits.h"
 #include "translate/worker/Signals.h"
-#include "translate/worker/StagedInput.h"
 
 namespace Mivo::Translate {
 
@@ -64,14 +63,10 @@ int RunWorker(const Arguments& args) {
   // Where that fails, every file says so: nothing is read unconfined.
   std::string refused;
   try {
-    const std::string staging = args.format ? StagedInput::BeginPrivateStaging() : "";
-    if (Confined()) ConfineWorker(FilesOfWorker(args, staging));
+    if (Confined()) ConfineWorker(FilesOfWorker(args));
   } catch (const std::runtime_error& error) {
     refused = error.what();
   }
-  const struct EndStaging {
-    ~EndStaging() { StagedInput::EndPrivateStaging(); }
-  } endStaging;
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) == 0) {
     ::pthread_attr_setstacksize(&attributes, kThreadStack);
