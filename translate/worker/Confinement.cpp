@@ -231,6 +231,10 @@ WorkerFiles FilesOfWorker(const Arguments& args) {
     files.write.push_back("/proc/self/fd/1");
   else
     files.write.push_back(DirectoryOf(args.output));
+  // An output that is a link is replaced where it leads, should the plug-in follow it.
+  char real[PATH_MAX];
+  if (!args.outputDir && args.output != "-" && ::realpath(args.output.c_str(), real))
+    files.write.push_back(DirectoryOf(real));
   // The peak of resident memory is reset through it.
   files.write.push_back("/proc/self/clear_refs");
   files.write.push_back("/dev/null");
