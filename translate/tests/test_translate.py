@@ -281,7 +281,9 @@ class CommandLine(ToolTest):
         self.assertEqual(len(geometry(os.path.join(self.out, "q.stl"))), 6)
         for option, pattern in (("--help", r"\AUsage: mivo-translate \[options\] INPUT OUTPUT.stl\n"),
                                 ("--version", r"\Amivo-translate \d+\.\d+\.\d+\nassimp \d+\.\d+\.\d+\n"
-                                              r"Open CASCADE \d+\.\d+\.\d+\n\Z")):
+                                              r"Open CASCADE \d+\.\d+\.\d+\n"
+                                              # what the kernel (or build) does not offer
+                                              r"(confinement: [^\n]+\n)?\Z")):
             result = run(option)
             self.assertEqual((result.returncode, result.stderr), (0, ""), option)
             self.assertRegex(result.stdout, pattern, option)
