@@ -18,18 +18,19 @@ namespace Mivo::Translate {
 
 namespace {
 
-Transform FromAssimp(const aiMatrix4x4& a) {
-  return Transform{{{a.a1, a.a2, a.a3, a.a4}, {a.b1, a.b2, a.b3, a.b4}, {a.c1, a.c2, a.c3, a.c4}}};
-}
-
 class SceneConversion {
  public:
-  SceneConversion(const aiScene& scene, const std::string& path, ImportedModel& model)
-      : scene_(scene), path_(path), model_(model), meshOf_(scene.mNumMeshes, kNotConverted) {}
+  SceneConversion(const aiScene& scene, const std::string& path, const Transform& toFile,
+                  ImportedModel& model)
+      : scene_(scene),
+        path_(path),
+        toFile_(toFile),
+        model_(model),
+        meshOf_(scene.mNumMeshes, kNotConverted) {}
 
   // Depth first, parents before children, without recursion: hierarchies may be deep.
   void Run() {
-    std::vector<std::pair<const aiNode*, Transform>> pending{{scene_.mRootNode, Transform()}};
+    std::vector<std::pair<const aiNode*, Transform>> pending{{scene_.mRootNode, toFile_}};
     while (!pending.empty()) {
       const auto [node, parentToFile] = pending.back();
       pending.pop_back();
@@ -81,6 +82,7 @@ class SceneConversion {
 
   const aiScene& scene_;
   const std::string& path_;
+  const Transform toFile_;  // from the importer's coordinates to the file's
   ImportedModel& model_;
   std::vector<std::uint32_t> meshOf_;  // model mesh of each scene mesh
 };
@@ -102,8 +104,8 @@ void AssimpReader::Read(const std::string& path, const ReadOptions& options,
     importer.SetIOHandler(new WholeLinesIOSystem(path, cut->begin(), cut->size()));
   }
   const aiScene& scene = ReadScene(importer, path, options.triangulate);
-  SetDeclaredUnitAndAxis(scene, path, model);
-  SceneConversion(scene, path, model).Run();
+  const Transform toFile = SetDeclaredUnitAndAxis(scene, path, model);
+  SceneConversion(scene, path, toFile, model).Run();
 }
 
 }  // namespace Mivo::Translate

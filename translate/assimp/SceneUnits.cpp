@@ -2,6 +2,7 @@
 #include "translate/assimp/SceneUnits.h"
 
 #include <assimp/commonMetaData.h>
+#include <assimp/defs.h>
 #include <assimp/metadata.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "translate/Paths.h"
 #include "translate/assimp/MappedFile.h"
+#include "translate/assimp/MeshConversion.h"
 #include "translate/assimp/ZipMember.h"
 
 namespace Mivo::Translate {
@@ -108,7 +110,8 @@ std::optional<SignedAxis> FbxUpAxis(const aiMetadata& metadata) {
 
 }  // namespace
 
-void SetDeclaredUnitAndAxis(const aiScene& scene, const std::string& path, ImportedModel& model) {
+Transform SetDeclaredUnitAndAxis(const aiScene& scene, const std::string& path,
+                                 ImportedModel& model) {
   const std::string extension = LowerCaseExtension(path);
   aiString format;
   const std::string importer =
@@ -128,10 +131,16 @@ void SetDeclaredUnitAndAxis(const aiScene& scene, const std::string& path, Impor
   } else if (extension == "3mf") {
     model.unitInMetres = ThreeMfUnit(path);
     model.up = kZUp;
-  } else if (extension == "ifc") {
+  } else if (importer.find("IFC") != std::string::npos) {
     model.unitInMetres = 1.0;  // the importer applies the declared length unit
     model.up = kZUp;
+    // The importer turns the model Y up by a quarter turn about x; turned back by the inverse
+    // of the very rotation it used (its transpose), its float rounding cancels.
+    aiMatrix4x4 turn;
+    aiMatrix4x4::RotationX(-AI_MATH_HALF_PI_F, turn);
+    return FromAssimp(turn.Transpose());
   }
+  return Transform();
 }
 
 }  // namespace Mivo::Translate
