@@ -97,7 +97,7 @@ void AssimpReader::Read(const std::string& path, const ReadOptions& options,
                         ImportedModel& model) const {
   CheckNotCutShort(path);
   Assimp::Importer importer;
-  model.notes.cutShort = EndsInTheMiddleOfALine(path);
+  model.notes.cutShort = EndsInACutStatement(path);
   std::optional<MappedFile> cut;
   if (model.notes.cutShort) {  // the importer takes the file system and frees it
     cut.emplace(path);

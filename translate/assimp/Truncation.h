@@ -11,7 +11,8 @@ namespace Mivo::Translate {
 // Files of other formats, and files that cannot be opened (assimp reports those), pass.
 void CheckNotCutShort(const std::string& path);
 
-// Whether an OBJ file ends in the middle of a line, as a file cut short does.
-bool EndsInTheMiddleOfALine(const std::string& path);
+// Whether an OBJ file ends in the middle of a statement, as a file cut short does. A last line
+// without a line end is whole unless the statement on it is incomplete.
+bool EndsInACutStatement(const std::string& path);
 
 }  // namespace Mivo::Translate
