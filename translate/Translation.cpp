@@ -202,11 +202,18 @@ void NoteWhatWasLeftOut(const Arguments& args, const ImportNotes& notes, const F
                            " with a corner at an infinite or undefined position");
 }
 
-std::string NoTrianglesMessage(const Arguments& args, const FacetCounts& facets) {
-  std::string message = "\"" + args.input + "\" has no triangles to write";
+// Why a model gave no triangles, in the user's terms.
+std::string NoTrianglesMessage(const Arguments& args, const ImportNotes& notes,
+                               const FacetCounts& facets) {
+  std::string message = "\"" + args.input + "\" has no triangles to write: ";
   if (facets.larger > 0 && args.noTessellation)
-    message += " (its polygons have more than three corners and --no-tessellation keeps them so)";
-  return message;
+    return message +
+           "its polygons have more than three corners and --no-tessellation keeps them so";
+  if (facets.nonFinite > 0)
+    return message + "every facet has a corner that is not finite" +
+           (notes.lines || notes.points ? ", and the rest is lines and points" : "");
+  if (notes.lines || notes.points) return message + "the file holds only lines and points";
+  return message + "no mesh has triangles";
 }
 
 }  // namespace
@@ -239,7 +246,7 @@ void Translate(const Arguments& args, std::chrono::steady_clock::time_point star
     summary = BuildModel(imported, services, fileToOutput, args.input, model);
     NoteWhatWasLeftOut(args, imported.notes, summary.facets, report);
     if (summary.facets.triangles == 0)
-      throw std::runtime_error(NoTrianglesMessage(args, summary.facets));
+      throw std::runtime_error(NoTrianglesMessage(args, imported.notes, summary.facets));
   }
 
   const PartFiles partFiles = PartFilesOf(args.output);

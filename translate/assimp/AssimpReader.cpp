@@ -103,7 +103,7 @@ void AssimpReader::Read(const std::string& path, const ReadOptions& options,
     cut.emplace(path);
     importer.SetIOHandler(new WholeLinesIOSystem(path, cut->begin(), cut->size()));
   }
-  const aiScene& scene = ReadScene(importer, path, options.triangulate);
+  const aiScene& scene = ReadScene(importer, path, options.triangulate, model.notes.warnings);
   const Transform toFile = SetDeclaredUnitAndAxis(scene, path, model);
   SceneConversion(scene, path, toFile, model).Run();
 }

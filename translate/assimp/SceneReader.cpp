@@ -5,6 +5,7 @@
 #include <assimp/postprocess.h>
 
 #include "translate/Errors.h"
+#include "translate/assimp/SceneRepair.h"
 
 namespace Mivo::Translate {
 
@@ -20,16 +21,21 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-const aiScene& ReadScene(Assimp::Importer& importer, const std::string& path, bool triangulate) {
+const aiScene& ReadScene(Assimp::Importer& importer, const std::string& path, bool triangulate,
+                         std::vector<std::string>& warnings) {
   CheckReadable(path);
   // A model keeps the axes it was made in and its nodes' own names; assimp would turn Collada
   // models Y-up and name their nodes by id.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
-  // Validation turns a damaged scene into an error before anything walks it.
+  const aiScene* read = importer.ReadFile(path, 0);
+  if (!read) ThrowBadFormat(path, OneLine(importer.GetErrorString()));
+  // The importer owns the scene and lets it be changed before its post-processing.
+  RepairScene(*const_cast<aiScene*>(read), warnings);
+  // Validation turns what is left of a damaged scene into an error before anything walks it.
   const unsigned flags =
       aiProcess_ValidateDataStructure | (triangulate ? aiProcess_Triangulate : 0u);
-  const aiScene* scene = importer.ReadFile(path, flags);
+  const aiScene* scene = importer.ApplyPostProcessing(flags);
   if (!scene) ThrowBadFormat(path, OneLine(importer.GetErrorString()));
   if (!scene->mRootNode) ThrowBadFormat(path, "the file holds no scene");
   return *scene;
