@@ -159,6 +159,8 @@ Arguments ParseArguments(int argc, const char* const* argv) {
       args.timeoutSeconds = ParseSeconds("--timeout", option.Value());
     } else if (option.Is("--max-memory")) {
       args.maxMemory = ParseSize("--max-memory", option.Value());
+    } else if (arg == "--allow-outside-references") {
+      args.allowOutsideReferences = true;
     } else if (arg == "--quiet" || arg == "-q") {
       args.quiet = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -217,6 +219,9 @@ const char* UsageText() {
          "  --timeout SECONDS   give up reading after this long (default: 600)\n"
          "  --max-memory SIZE   give up reading beyond this much memory, e.g. 4G (default:\n"
          "                      three quarters of the machine's memory)\n"
+         "  --allow-outside-references\n"
+         "                      let the model refer to files outside its folder (default:\n"
+         "                      such a model is refused)\n"
          "  -q, --quiet         print nothing but errors\n"
          "  -h, --help          print this help\n"
          "  --version           print the version\n"

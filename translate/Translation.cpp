@@ -72,6 +72,7 @@ ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Argume
   if (const std::optional<UnitTypeEnum> unit = TargetUnit(services))
     read.outputUnitInMetres = MetresPer(*unit);
   if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
+  read.allowOutsideReferences = args.allowOutsideReferences;
   if (!args.quiet && ::isatty(STDERR_FILENO)) read.progressDescriptor = STDERR_FILENO;
   return read;
 }

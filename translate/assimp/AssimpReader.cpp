@@ -8,11 +8,11 @@
 #include "translate/assimp/MappedFile.h"
 #include "translate/assimp/MaterialColors.h"
 #include "translate/assimp/MeshConversion.h"
+#include "translate/assimp/ModelFileSystem.h"
 #include "translate/assimp/PartNames.h"
 #include "translate/assimp/SceneReader.h"
 #include "translate/assimp/SceneUnits.h"
 #include "translate/assimp/Truncation.h"
-#include "translate/assimp/WholeLines.h"
 
 namespace Mivo::Translate {
 
@@ -97,13 +97,19 @@ void AssimpReader::Read(const std::string& path, const ReadOptions& options,
                         ImportedModel& model) const {
   CheckNotCutShort(path);
   Assimp::Importer importer;
+  // The importer takes the file system and frees it.
+  auto* files = new ModelFileSystem(path, options.allowOutsideReferences);
+  importer.SetIOHandler(files);
   model.notes.cutShort = EndsInACutStatement(path);
   std::optional<MappedFile> cut;
-  if (model.notes.cutShort) {  // the importer takes the file system and frees it
+  if (model.notes.cutShort) {  // read up to the end of its last whole line
     cut.emplace(path);
-    importer.SetIOHandler(new WholeLinesIOSystem(path, cut->begin(), cut->size()));
+    std::size_t size = cut->size();
+    while (size > 0 && cut->begin()[size - 1] != '\n' && cut->begin()[size - 1] != '\r') --size;
+    files->ReadModelAs(cut->begin(), size);
   }
-  const aiScene& scene = ReadScene(importer, path, options.triangulate, model.notes.warnings);
+  const aiScene& scene =
+      ReadScene(importer, *files, path, options.triangulate, model.notes.warnings);
   const Transform toFile = SetDeclaredUnitAndAxis(scene, path, model);
   SceneConversion(scene, path, toFile, model).Run();
 }

@@ -63,6 +63,10 @@ void DropEmptyMeshes(aiScene& scene, std::vector<std::string>& warnings) {
     delete mesh;
   }
   if (kept == scene.mNumMeshes) return;
+  if (kept == 0) {
+    delete[] scene.mMeshes;
+    scene.mMeshes = nullptr;
+  }
   empty.Report("has no vertices or faces: left out", "have no vertices or faces: left out",
                warnings);
   scene.mNumMeshes = kept;
@@ -111,6 +115,23 @@ void ClearInvalidNames(aiScene& scene, std::vector<std::string>& warnings) {
   meshes.Report(one, more, warnings);
 }
 
+// A child that is no node at all is no longer listed.
+void DropMissingChildren(aiScene& scene) {
+  std::vector<aiNode*> pending{scene.mRootNode};
+  while (!pending.empty()) {
+    aiNode* node = pending.back();
+    pending.pop_back();
+    if (!node || !node->mChildren) continue;
+    unsigned listed = 0;
+    for (unsigned c = 0; c < node->mNumChildren; ++c)
+      if (aiNode* child = node->mChildren[c]) {
+        node->mChildren[listed++] = child;
+        pending.push_back(child);
+      }
+    node->mNumChildren = listed;
+  }
+}
+
 template <class T>
 void DeleteAll(T**& elements, unsigned& count) {
   for (unsigned i = 0; i < count && elements; ++i) delete elements[i];
@@ -137,9 +158,9 @@ void DropWhatStlCannotHold(aiScene& scene) {
 
 void RepairScene(aiScene& scene, std::vector<std::string>& warnings) {
   DropWhatStlCannotHold(scene);
+  DropMissingChildren(scene);
   ClearInvalidNames(scene, warnings);
   DropEmptyMeshes(scene, warnings);
-  if (scene.mNumMeshes == 0) scene.mFlags |= AI_SCENE_FLAGS_INCOMPLETE;
 }
 
 }  // namespace Mivo::Translate

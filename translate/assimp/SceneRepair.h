@@ -12,9 +12,7 @@ namespace Mivo::Translate {
 // so that one flaw does not cost the whole file: a mesh without vertices or faces is left out
 // (the nodes that list it list it no more), and a name that the validator would refuse (a NUL
 // character in it, or too long) is taken away, so that its part is named as an unnamed one is;
-// a warning names each. What STL cannot hold (lights, cameras, animations, bones) is dropped. A
-// scene left with no mesh at all is marked incomplete, so that validation checks the rest of it
-// and the host says there is nothing to write.
+// a warning names each. What STL cannot hold (lights, cameras, animations, bones) is dropped.
 void RepairScene(aiScene& scene, std::vector<std::string>& warnings);
 
 }  // namespace Mivo::Translate
