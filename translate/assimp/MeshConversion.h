@@ -6,8 +6,8 @@
 #include <assimp/matrix4x4.h>
 #include <assimp/mesh.h>
 
-#include "translate/ImportedModel.h"
-#include "translate/Transform.h"
+#include "translate/model/ImportedModel.h"
+#include "translate/model/Transform.h"
 
 namespace Mivo::Translate {
 

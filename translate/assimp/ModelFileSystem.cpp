@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "translate/Paths.h"
+#include "translate/model/Paths.h"
 
 namespace Mivo::Translate {
 

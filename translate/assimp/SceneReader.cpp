@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "translate/Errors.h"
 #include "translate/assimp/SceneRepair.h"
+#include "translate/model/Errors.h"
 
 namespace Mivo::Translate {
 

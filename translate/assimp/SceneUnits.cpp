@@ -9,10 +9,10 @@
 #include <cstring>
 #include <optional>
 
-#include "translate/Paths.h"
 #include "translate/assimp/MappedFile.h"
 #include "translate/assimp/MeshConversion.h"
 #include "translate/assimp/ZipMember.h"
+#include "translate/model/Paths.h"
 
 namespace Mivo::Translate {
 

@@ -5,8 +5,8 @@
 
 #include <assimp/scene.h>
 
-#include "translate/ImportedModel.h"
-#include "translate/Transform.h"
+#include "translate/model/ImportedModel.h"
+#include "translate/model/Transform.h"
 
 namespace Mivo::Translate {
 

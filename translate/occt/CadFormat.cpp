@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "translate/Paths.h"
+#include "translate/model/Paths.h"
 
 namespace Mivo::Translate {
 
