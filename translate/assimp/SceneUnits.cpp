@@ -6,12 +6,15 @@
 #include <assimp/metadata.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sstream>
 
 #include "translate/assimp/MappedFile.h"
 #include "translate/assimp/MeshConversion.h"
 #include "translate/assimp/ZipMember.h"
+#include "translate/model/Errors.h"
 #include "translate/model/Paths.h"
 
 namespace Mivo::Translate {
@@ -100,6 +103,24 @@ std::optional<SignedAxis> ColladaUpAxis(const std::string& path) {
   return std::nullopt;
 }
 
+[[noreturn]] void ThrowBadUnit(const std::string& path, const std::string& stated) {
+  ThrowBadFormat(path, "its unit is " + stated + ": a unit must be a positive length");
+}
+
+// Collada: the asset's <unit meter="...">, which the importer applies to the whole model. One
+// that is zero, negative or no number would collapse or mirror it.
+void CheckColladaUnit(const std::string& path) {
+  const MappedFile file(path);
+  const std::string head(file.begin(), std::min(file.size(), kHead));
+  const std::optional<std::string> meter = Attribute(head, "unit", "meter");
+  if (!meter) return;
+  char* end = nullptr;
+  const double metres = std::strtod(meter->c_str(), &end);
+  const bool number = end != meter->c_str() && *end == '\0';
+  if (!number || !std::isfinite(metres) || metres <= 0.0)
+    ThrowBadUnit(path, "<unit meter=\"" + *meter + "\">");
+}
+
 // FBX: the axis and sign of its global settings, Y up when absent.
 std::optional<SignedAxis> FbxUpAxis(const aiMetadata& metadata) {
   const int axis = static_cast<int>(MetadataNumber(metadata, "UpAxis").value_or(1));
@@ -121,12 +142,17 @@ Transform SetDeclaredUnitAndAxis(const aiScene& scene, const std::string& path,
     model.unitInMetres = 1.0;
     model.up = kYUp;
   } else if (StartsWith(importer, "Collada")) {
+    CheckColladaUnit(path);
     model.unitInMetres = 1.0;  // the importer puts <unit meter="..."> into the root's transform
     model.up = ColladaUpAxis(path);
   } else if (importer.find("FBX") != std::string::npos) {
     const std::optional<double> centimetres = MetadataNumber(*scene.mMetaData, "UnitScaleFactor");
-    if (centimetres && std::isfinite(*centimetres) && *centimetres > 0.0)
-      model.unitInMetres = *centimetres * 0.01;
+    if (centimetres && !(std::isfinite(*centimetres) && *centimetres > 0.0)) {
+      std::ostringstream stated;
+      stated << *centimetres << " cm (UnitScaleFactor)";
+      ThrowBadUnit(path, stated.str());
+    }
+    if (centimetres) model.unitInMetres = *centimetres * 0.01;
     model.up = FbxUpAxis(*scene.mMetaData);
   } else if (extension == "3mf") {
     model.unitInMetres = ThreeMfUnit(path);

@@ -258,7 +258,17 @@ void CheckOff(const std::string& path, const MappedFile& file) {
         Words face(begin, end);
         std::uint64_t corners = 0;
         whole = face.Next(word) && ToCount(word, corners);
-        for (std::uint64_t k = 0; whole && k < corners; ++k) whole = face.Skip();
+        for (std::uint64_t k = 0; whole && k < corners; ++k) {
+          whole = face.Next(word);
+          // assimp would put a corner beyond the vertices on the last vertex instead.
+          std::uint64_t corner = 0;
+          if (whole && (!ToCount(word, corner) || corner >= declared[0])) {
+            std::ostringstream text;
+            text << "face " << i + 1 << " refers to vertex " << word << ", but the file has "
+                 << declared[0] << " vertices (numbered from 0): it is damaged";
+            ThrowBadFormat(path, text.str());
+          }
+        }
       }
       if (!whole) {
         std::ostringstream text;

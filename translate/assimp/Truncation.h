@@ -7,7 +7,8 @@ namespace Mivo::Translate {
 
 // Formats that declare how much they hold (PLY, OFF) are checked against what the file holds,
 // before assimp reads them: assimp hangs, crashes or silently reads part of such a file when it
-// is cut short. Throws std::runtime_error naming the file when it ends before what it declares.
+// is cut short. Throws std::runtime_error naming the file when it ends before what it declares,
+// or when an OFF face names a vertex that the file does not have.
 // Files of other formats, and files that cannot be opened (assimp reports those), pass.
 void CheckNotCutShort(const std::string& path);
 

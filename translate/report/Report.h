@@ -28,6 +28,11 @@ void PrintReport(std::ostream& out, const RunReport& report);
 // "max 0.087 of tolerance 0.1".
 std::string DeviationNote(double deviation, double tolerance);
 
+// Text as a message shows it: control characters (those of C0, DEL and C1, whose bytes a terminal
+// would obey) written as \x1b and the like, so that a name from a file can neither start a
+// terminal's escape sequence nor break the line.
+std::string Printable(const std::string& text);
+
 // The one line that a failed run prints.
 void PrintError(std::ostream& out, const std::string& what);
 
