@@ -5,8 +5,9 @@
 #include <assimp/defs.h>
 #include <assimp/metadata.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -114,9 +115,12 @@ void CheckColladaUnit(const std::string& path) {
   const std::string head(file.begin(), std::min(file.size(), kHead));
   const std::optional<std::string> meter = Attribute(head, "unit", "meter");
   if (!meter) return;
-  char* end = nullptr;
-  const double metres = std::strtod(meter->c_str(), &end);
-  const bool number = end != meter->c_str() && *end == '\0';
+  // Read as the importer reads it: a decimal comma is a point, whatever the locale.
+  std::string text = *meter;
+  std::replace(text.begin(), text.end(), ',', '.');
+  double metres = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), metres);
+  const bool number = error == std::errc() && end == text.data() + text.size();
   if (!number || !std::isfinite(metres) || metres <= 0.0)
     ThrowBadUnit(path, "<unit meter=\"" + *meter + "\">");
 }

@@ -210,6 +210,10 @@ def cases(d):
              lambda: write(at("z.dae"), open(write_centimetre_collada(at("cm.dae"))).read()
                            .replace('meter="0.01"', 'meter="0"')),
              error='its unit is <unit meter="0">: a unit must be a positive length'),
+        Case("Collada unit with a decimal comma",
+             lambda: write(at("comma.dae"), open(write_centimetre_collada(at("cm.dae"))).read()
+                           .replace('meter="0.01"', 'meter="0,01"')),
+             ["--units", "mm"], 1, ["written in mm (x1000)"]),
         Case("OFF index out of range",
              lambda: write_off(at("bad.off"), cube[0], cube[1][:-1] + [(0, 1, 8)]),
              error="face 12 refers to vertex 8, but the file has 8 vertices"),
