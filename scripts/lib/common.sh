@@ -41,8 +41,9 @@ need_packages() {
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libassimp-dev zlib1g-dev"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
-# user, setfacl for the access-list tests, and xargs for the folder recipe.
-test_packages="python3 python3-stl python3-numpy locales passwd acl findutils"
+# user, setfacl for the access-list tests, xargs for the folder recipe, and assimp's test models
+# for the tests of real files that must convert whole.
+test_packages="python3 python3-stl python3-numpy locales passwd acl findutils assimp-testmodels"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
 # what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
 # that the assembly document's libraries depend on.
