@@ -28,9 +28,9 @@ need_packages() {
   export DEBIAN_FRONTEND=noninteractive
   log=$(mktemp)
   # The package lists of a fresh machine may be missing or stale: on failure, update and retry.
-  if ! apt-get install -y -q --no-install-recommends $missing > "$log" 2>&1; then
+  if ! apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends $missing > "$log" 2>&1; then
     apt-get update -q > "$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; fail "apt-get update failed (its messages are above)"; }
-    apt-get install -y -q --no-install-recommends $missing > "$log" 2>&1 ||
+    apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends $missing > "$log" 2>&1 ||
       { cat "$log" >&2; rm -f "$log"; fail "could not install$missing (apt-get's messages are above)"; }
   fi
   rm -f "$log"
