@@ -118,17 +118,18 @@ class DamagedFiles(ToolTest):
             result = run(*args, os.path.join(self.out, "x.stl"))
             self.assertFailsCleanly(result, words, args)
             self.assertLess(time.monotonic() - start, 20, args)
-        # A reader that crashes while it reads: the one line names the signal.
+        # A reader that crashes while it reads: the one line names the signal (one that the
+        # sanitizers leave to its default action).
         process = subprocess.Popen([fixtures.TOOL, fifo, os.path.join(self.out, "x.stl")],
                                    stderr=subprocess.PIPE, text=True)
         deadline = time.monotonic() + 10
         while not children(process.pid):
             self.assertLess(time.monotonic(), deadline, "no reader process appeared")
             time.sleep(0.001)
-        os.kill(children(process.pid)[0], signal.SIGSEGV)
+        os.kill(children(process.pid)[0], signal.SIGILL)
         _, stderr = process.communicate(timeout=30)
         self.assertFailsCleanly(subprocess.CompletedProcess([], process.returncode, "", stderr),
-                                'could not read "%s": the reader crashed (signal 11)' % fifo,
+                                'could not read "%s": the reader crashed (signal 4)' % fifo,
                                 "crash")
 
     def test_a_chain_of_nodes_100000_deep_is_read(self):

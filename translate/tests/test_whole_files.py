@@ -358,4 +358,7 @@ if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     fixtures.TOOL = os.path.abspath(sys.argv.pop(1))
+    # Open CASCADE's own leaks, which a sanitizer build would report at exit.
+    os.environ.setdefault("LSAN_OPTIONS", "suppressions=" + os.path.join(
+        fixtures.REPO, "translate", "occt", "tests", "lsan-occt.supp"))
     unittest.main(verbosity=2)
