@@ -24,7 +24,9 @@ def readable(test):
 def skipped(label, path):
     found = []
     for case in ElementTree.parse(path).getroot().iter("testcase"):
-        name = case.get("name")
+        # gtest_discover_tests adds "  # GetParam() = ..." to parameterised tests' names, which
+        # name their parameters already.
+        name = case.get("name").split("  # GetParam()")[0]
         output = case.findtext("system-out") or ""
         if case.find("skipped") is not None:
             why = GTEST_SKIP.search(output)
