@@ -27,6 +27,7 @@ struct ReadOptions {
   // Files that the model refers to may lie outside the model file's folder.
   bool allowOutsideReferences = false;
   int progressDescriptor = -1;  // a terminal where a long read may show its progress; -1: none
+  unsigned threads = 1;         // the threads a reader may mesh with (--threads)
 };
 
 // A reader of one family of model files: it fills the neutral model and knows nothing of the
@@ -41,9 +42,5 @@ class ModelReader {
   virtual void Read(const std::string& path, const ReadOptions& options,
                     ImportedModel& model) const = 0;
 };
-
-// The reader for a file: the first built-in reader that takes it; assimp takes any file that
-// the others do not.
-const ModelReader& ReaderFor(const std::string& path);
 
 }  // namespace Mivo::Translate
