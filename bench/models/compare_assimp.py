@@ -184,7 +184,7 @@ def classify(r):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--jobs", type=int, default=int(os.environ.get("MIVO_JOBS", "6")))
-    p.add_argument("--timeout", type=int, default=60)
+    p.add_argument("--timeout", type=int, default=180)
     p.add_argument("--only", default="")
     args = p.parse_args()
     files = model_files(args.only)
