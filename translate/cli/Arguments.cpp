@@ -165,6 +165,8 @@ Arguments ParseArguments(int argc, const char* const* argv) {
       args.timeoutSeconds = ParseSeconds("--timeout", option.Value());
     } else if (option.Is("--max-memory")) {
       args.maxMemory = ParseSize("--max-memory", option.Value());
+    } else if (arg == "--allow-outside-references") {
+      args.allowOutsideReferences = true;
     } else if (option.Is("--output-dir") || option.Is("-o")) {
       args.outputDir = option.Value();
     } else if (option.Is("--jobs")) {
@@ -271,6 +273,9 @@ const char* UsageText() {
          "                      facets fails the run (exit status 3)\n"
          "  --format EXT        the inputs' format, whatever their names say (needed for\n"
          "                      standard input), e.g. obj, glb, step\n"
+         "  --allow-outside-references\n"
+         "                      let the model refer to files outside its folder (default:\n"
+         "                      such a model is refused)\n"
          "  -q, --quiet         print nothing but errors\n"
          "  -h, --help          print this help\n"
          "  --version           print the version\n"
