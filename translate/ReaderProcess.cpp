@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "hostmodel/Interruption.h"
@@ -85,7 +86,8 @@ void* RunChildJob(void* context) {
     Append(job.message, stored.Offset());
     Append(job.message, static_cast<std::uint64_t>(stored.size()));
   } catch (const std::bad_alloc&) {
-    AnswerError(job.message, "could not read \"" + *job.path + "\": out of memory");
+    AnswerError(job.message, "could not read \"" + *job.path + "\": out of memory (" +
+                                 job.reader->MemoryOptions() + ")");
   } catch (const std::exception& error) {
     AnswerError(job.message, error.what());
   }
@@ -136,8 +138,13 @@ std::uint64_t ResidentBytes(pid_t pid) {
 // interrupted. Answers the child's wait status and what it wrote.
 class ChildWatch {
  public:
-  ChildWatch(pid_t pid, int pipe, const std::string& path, const ReaderLimits& limits)
-      : pid_(pid), pipe_(pipe), path_(path), limits_(limits) {}
+  ChildWatch(pid_t pid, int pipe, const std::string& path, const ReaderLimits& limits,
+             std::string memoryOptions)
+      : pid_(pid),
+        pipe_(pipe),
+        path_(path),
+        limits_(limits),
+        memoryOptions_(std::move(memoryOptions)) {}
 
   int Run(std::vector<char>& answer) {
     const auto start = std::chrono::steady_clock::now();
@@ -170,8 +177,8 @@ class ChildWatch {
       }
       if (limits_.memoryBytes && ResidentBytes(pid_) > limits_.memoryBytes) {
         Stop();
-        Fail("the reader needed more than " + ByteSize(limits_.memoryBytes) +
-             " of memory (--max-memory)");
+        Fail("the reader needed more than " + ByteSize(limits_.memoryBytes) + " of memory (" +
+             memoryOptions_ + ")");
       }
     }
   }
@@ -200,6 +207,7 @@ class ChildWatch {
   int pipe_;
   const std::string& path_;
   const ReaderLimits& limits_;
+  const std::string memoryOptions_;  // the reader's, named when it needs too much memory
 };
 
 template <class T>
@@ -230,7 +238,7 @@ ImportedModel ReadInChildProcess(const ModelReader& reader, const std::string& p
   }
   writeEnd.Reset();
 
-  ChildWatch watch(pid, readEnd.Get(), path, limits);
+  ChildWatch watch(pid, readEnd.Get(), path, limits, reader.MemoryOptions());
   std::vector<char> answer;
   const int status = watch.Run(answer);
   if (WIFSIGNALED(status))

@@ -69,6 +69,8 @@ ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Argume
     const double maxEdge = tessellation->MaxEdgeLength(enabled);
     if (enabled && maxEdge > 0.0) read.tessellation.maxEdge = maxEdge;
   }
+  if (args.maxFacets) read.tessellation.maxFacets = *args.maxFacets;
+  read.tessellation.includeHidden = args.includeHidden;
   if (const std::optional<UnitTypeEnum> unit = TargetUnit(services))
     read.outputUnitInMetres = MetresPer(*unit);
   if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
@@ -149,9 +151,12 @@ Transform FileToOutput(const Arguments& args, const ImportedModel& imported,
   const UnitScale units =
       UnitScaleFor(modelUnit, args.modelUnits.has_value(), imported.scaledOnReading, services);
   if (!units.description.empty()) report.notes.push_back("units: " + units.description);
+  // Beyond the tolerance, the reader's warnings say where and why.
   if (imported.tessellated)
-    report.notes.push_back("deviation: " + DeviationNote(imported.tessellated->deviation,
-                                                         imported.tessellated->tolerance));
+    report.notes.push_back(
+        (imported.tessellated->deviation > imported.tessellated->tolerance ? "warning: deviation: "
+                                                                           : "deviation: ") +
+        DeviationNote(imported.tessellated->deviation, imported.tessellated->tolerance));
   const std::string unitName = args.units  ? UnitName(*args.units)
                                : modelUnit ? UnitNameOf(*modelUnit)
                                            : "";
@@ -227,14 +232,16 @@ void Translate(const Arguments& args, std::chrono::steady_clock::time_point star
   ModelSummary summary;
   {
     // Freed before writing: the host model holds its own copy.
-    const ImportedModel imported = ReadInChildProcess(ReaderFor(args.input), args.input,
-                                                      ReadOptionsFor(services, args), limits);
+    const ModelReader& reader = ReaderFor(args.input);
+    const ImportedModel imported =
+        ReadInChildProcess(reader, args.input, ReadOptionsFor(services, args), limits);
     AwaitStopSignalsOnAThread();
     const std::uint64_t needed = HostModelBytes(imported);
     if (limits.memoryBytes && needed > limits.memoryBytes)
       throw std::runtime_error("\"" + args.input + "\" needs about " + ByteSize(needed) +
                                " once its instances are placed, more than the " +
-                               ByteSize(limits.memoryBytes) + " allowed (--max-memory)");
+                               ByteSize(limits.memoryBytes) + " allowed (" +
+                               reader.MemoryOptions() + ")");
     const Transform fileToOutput = FileToOutput(args, imported, services, report);
     summary = BuildModel(imported, services, fileToOutput, args.input, model);
     NoteWhatWasLeftOut(args, imported.notes, summary.facets, report);

@@ -114,10 +114,15 @@ class Mesher {
             measured[i] = RefineFace(face, triangulation, request_.tolerance);
         },
         !request_.parallel);
-    for (const std::size_t p : which) result_[p].deviation = 0.0, alongEdges_[p] = 0.0;
+    for (const std::size_t p : which) {
+      result_[p].deviation = 0.0, alongEdges_[p] = 0.0;
+      result_[p].misses.clear();
+    }
     for (std::size_t i = 0; i < faces.size(); ++i) {
-      double& of = result_[faces[i].product].deviation;
-      of = std::max(of, measured[i].deviation);
+      MeshedProduct& product = result_[faces[i].product];
+      product.deviation = std::max(product.deviation, measured[i].deviation);
+      if (measured[i].deviation > request_.tolerance)
+        product.misses.push_back({faces[i].face, measured[i].deviation});
       double& along = alongEdges_[faces[i].product];
       along = std::max(along, measured[i].alongEdges);
     }

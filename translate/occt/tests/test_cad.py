@@ -187,6 +187,87 @@ class Tolerance(ToolTest):
         self.assertLessEqual(reported_deviation(report)[0], 0.1)
 
 
+class FreeForm(ToolTest):
+    def test_a_lofted_b_spline_solid_is_closed_and_within_the_tolerance_in_every_format(self):
+        volumes = []
+        for fmt in ("step", "iges", "brep"):
+            with self.subTest(fmt=fmt):
+                out = os.path.join(self.out, "loft-%s.stl" % fmt)
+                said, asked = reported_deviation(self.translate(model("loft." + fmt), out))
+                self.assertLessEqual(said, asked)
+                m = geometry(out)
+                self.assertTrue(is_closed(m))
+                volumes.append(winding_volume(m))
+        # The vase is 30 high and about 10 to 16 across: its volume is some thousands, the same
+        # whichever file it came from, within its area times the tolerance.
+        self.assertGreater(min(volumes), 5000)
+        self.assertLess(max(volumes) - min(volumes), 2500 * 0.1)
+
+
+def refusal(result):
+    """The estimate and the tolerances that a refusal by the facet budget names."""
+    found = re.search(r'would need about (\S+) million facets at tolerance (\S+), more than '
+                      r'--max-facets (\d+) allows: --tolerance (\S+) or --tolerance-relative (\S+) '
+                      r'fits it', result.stderr)
+    return found and (float(found.group(1)) * 1e6, float(found.group(2)), int(found.group(3)),
+                      found.group(4), found.group(5))
+
+
+class FacetBudget(ToolTest):
+    def test_a_face_over_the_budget_is_refused_before_meshing_with_a_tolerance_that_fits(self):
+        out = os.path.join(self.out, "x.stl")
+        # The default budget, 10 million, at a fine tolerance.
+        result = run("--tolerance", "0.0001", model("wavy.brep"), out)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        estimate, tolerance, budget, _, _ = refusal(result)
+        self.assertGreater(estimate, budget)
+        self.assertEqual((tolerance, budget), (0.0001, 10000000))
+        self.assertFalse(os.path.exists(out))
+        # A small budget: each tolerance it names converts the face within it.
+        result = run("--tolerance", "0.001", "--max-facets", "20000", model("wavy.brep"), out)
+        _, _, budget, absolute, relative = refusal(result)
+        for option, value in (("--tolerance", absolute), ("--tolerance-relative", relative)):
+            with self.subTest(option=option):
+                report = self.translate(option, value, "--max-facets", "20000",
+                                        model("wavy.brep"), out)
+                said, asked = reported_deviation(report)
+                self.assertLessEqual(said, asked)
+                self.assertLess(asked, 0.5)
+                self.assertLessEqual(len(geometry(out)), budget)
+
+    def test_no_limit_and_the_angle_alone_over_the_budget(self):
+        out = os.path.join(self.out, "x.stl")
+        result = run("--max-facets", "10", model("sphere.step"), out)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no tolerance fits it at --normal-tolerance 15", result.stderr)
+        # Without a budget, memory is the limit, and its message names what needs less.
+        result = run("--tolerance", "0.001", "--max-facets", "0", "--max-memory", "150M",
+                     model("wavy.brep"), out)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        for option in ("--max-memory", "--tolerance", "--tolerance-relative", "--max-facets"):
+            self.assertIn(option, result.stderr)
+        self.translate("--max-facets", "0", model("sphere.step"), out)
+        self.assertGreater(len(geometry(out)), 10)
+        for value in ("-1", "x", "", "1e6"):
+            with self.subTest(value=value):
+                result = run("--max-facets", value, model("sphere.step"), out)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("--max-facets", result.stderr)
+
+
+class Misses(ToolTest):
+    def test_faces_beyond_the_tolerance_are_warnings_naming_the_part_the_face_and_why(self):
+        out = os.path.join(self.out, "x.stl")
+        report = self.translate(model("off-edges.brep"), out)
+        self.assertRegex(report, r"(?m)^warning: deviation: max 0\.5 of tolerance 0\.1$")
+        self.assertIn('warning: part "off-edges": face 1 of 1 lies up to 0.5 off its surface, '
+                      "beyond the tolerance 0.1: its edges lie up to 0.5 off it\n", report)
+        self.assertEqual(run("-q", model("off-edges.brep"), out).stderr, "")
+        # Within the tolerance, no warning.
+        self.assertNotIn("warning", self.translate(model("sphere.step"), out))
+
+
 class Assemblies(ToolTest):
     def per_part(self, name, *args):
         directory = tempfile.mkdtemp(dir=self.out)
