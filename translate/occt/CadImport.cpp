@@ -209,7 +209,10 @@ void FillModel(const std::string& path, const CadParts& read, const ReadOptions&
                const Message_ProgressRange& meshing, ImportedModel& model) {
   const CadLeafParts& parts = read.parts;
   if (parts.leaves.empty())
-    throw std::runtime_error("\"" + path + "\" has no surfaces to tessellate");
+    throw std::runtime_error("\"" + path + "\" has no surfaces to tessellate" +
+                             (parts.hidden.empty() ? "" : " but hidden ones (--include-hidden)"));
+  for (const std::string& name : parts.hidden)
+    model.notes.hidden.push_back(name.empty() ? BaseName(path) : name);
   try {
     const double diagonal = Diagonal(parts);
     const TessellationRequest request = RequestFor(options.tessellation, diagonal);

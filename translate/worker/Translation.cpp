@@ -194,6 +194,14 @@ void NoteWhatWasLeftOut(const Arguments& args, const std::string& input, const I
                               "\" seems cut short: what it holds up to the cut was converted");
   for (const std::string& warning : notes.warnings)
     report.warnings.push_back("warning: " + warning);
+  if (!notes.hidden.empty()) {
+    std::string names;
+    for (const std::string& name : notes.hidden)
+      names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    report.warnings.push_back(
+        "left out: " + Count(notes.hidden.size(), "hidden part", "hidden parts") + " (" + names +
+        "), as the file marks them (--include-hidden writes them)");
+  }
   if (facets.larger)
     report.warnings.push_back("left out: " + Count(facets.larger, "polygon", "polygons") +
                               " of more than three corners, which STL does not hold" +

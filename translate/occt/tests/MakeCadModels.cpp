@@ -113,6 +113,62 @@ void WriteCompound(const std::string& directory) {
   WriteBrep(compound, directory + "/compound.brep");
 }
 
+// A plate with two pegs and two boxes: "Shown peg" as any other, "Hidden peg" an invisible
+// instance, "Ghost" an instance of an invisible part, "Layered box" of a part on the invisible
+// layer "Construction".
+void WriteHidden(const std::string& directory) {
+  const TopoDS_Shape plate = BRepPrimAPI_MakeBox(40, 20, 2).Shape();
+  const TopoDS_Shape peg =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 3, 10).Shape();
+  CadModelWriter writer;
+  const TDF_Label frame = writer.AddAssembly("Frame");
+  const TDF_Label plateLabel = writer.AddPart(plate, "Plate");
+  const TDF_Label pegLabel = writer.AddPart(peg, "Peg");
+  // Open CASCADE's STEP writer needs a colour on what it marks invisible.
+  const TDF_Label ghost = writer.AddPart(BRepPrimAPI_MakeBox(4, 4, 4).Shape(), "Ghost", kGrey);
+  writer.Hide(ghost);
+  writer.AddInstance(frame, plateLabel, gp_Trsf(), "Base plate");
+  writer.AddInstance(frame, pegLabel, Moved(5, 10, 2), "Shown peg");
+  writer.Hide(writer.AddInstance(frame, pegLabel, Moved(15, 10, 2), "Hidden peg", kGrey));
+  writer.AddInstance(frame, ghost, Moved(25, 10, 2), "Ghost box");
+  const TDF_Label layered = writer.AddPart(BRepPrimAPI_MakeBox(3, 3, 3).Shape(), "Layered");
+  writer.AddToLayer(layered, "Construction", false);
+  writer.AddInstance(frame, layered, Moved(35, 10, 2), "Layered box");
+  writer.WriteStep(directory + "/hidden.step");
+}
+
+// A product named in German and Chinese, in STEP and IGES.
+void WriteNames(const std::string& directory) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  for (const char* format : {"step", "iges"}) {
+    CadModelWriter writer;
+    writer.AddPart(box, "Gehäuse 部品");
+    const std::string path = directory + "/names." + format;
+    if (std::string(format) == "step")
+      writer.WriteStep(path);
+    else
+      writer.WriteIges(path);
+  }
+}
+
+// Two instances of a sub-assembly "Joint" of two screws, "Top screw" and "Bottom screw", red by
+// their part: in "Left joint" (at x 0) the bottom screw is blue through a nested occurrence;
+// "Right joint" (at x 20) is green by its instance, which the screws' nearer red overrides.
+void WriteNestedColors(const std::string& directory) {
+  const TopoDS_Shape screw =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 1, 6).Shape();
+  CadModelWriter writer;
+  const TDF_Label top = writer.AddAssembly("Bench");
+  const TDF_Label joint = writer.AddAssembly("Joint");
+  const TDF_Label screwLabel = writer.AddPart(screw, "Screw", kRed);
+  writer.AddInstance(joint, screwLabel, Moved(0, 0, 0), "Top screw");
+  const TDF_Label bottom = writer.AddInstance(joint, screwLabel, Moved(5, 0, 0), "Bottom screw");
+  const TDF_Label left = writer.AddInstance(top, joint, Moved(0, 0, 10), "Left joint");
+  writer.AddInstance(top, joint, Moved(20, 0, 10), "Right joint", kGreen);
+  writer.ColorOccurrence({left, bottom}, kBlue);
+  writer.WriteStep(directory + "/screws.step");
+}
+
 TopoDS_Wire Ring(const gp_Circ& circle) {
   return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
 }
@@ -175,6 +231,9 @@ int main(int argc, char** argv) {
     WriteLoft(directory);
     WriteWavyFace(directory);
     WriteEdgesOffFace(directory);
+    WriteHidden(directory);
+    WriteNames(directory);
+    WriteNestedColors(directory);
   } catch (const std::exception& error) {
     std::cerr << "mivo-make-cad-models: " << error.what() << "\n";
     return 1;

@@ -314,6 +314,49 @@ class Assemblies(ToolTest):
         parts = self.per_part("assembly.step")
         self.assertEqual(len(geometry(out)), sum(len(geometry(p)) for p in parts.values()))
 
+    def test_parts_the_file_hides_are_left_out_and_named_unless_asked_for(self):
+        # An invisible instance, an instance of an invisible part, a part on an invisible layer.
+        directory = tempfile.mkdtemp(dir=self.out)
+        report = self.translate("--per-part", model("hidden.step"),
+                                os.path.join(directory, "a.stl"))
+        self.assertIn('left out: 3 hidden parts ("Hidden peg", "Ghost box", "Layered box"), as the '
+                      "file marks them (--include-hidden writes them)\n", report)
+        self.assertEqual(sorted(os.listdir(directory)), ["a_Base plate.stl", "a_Shown peg.stl"])
+        parts = self.per_part("hidden.step", "--include-hidden")
+        self.assertEqual(sorted(parts), ["Base plate", "Ghost box", "Hidden peg", "Layered box",
+                                         "Shown peg"])
+        # One file: the hidden parts' facets are not in it either.
+        out = os.path.join(self.out, "one.stl")
+        self.translate(model("hidden.step"), out)
+        self.assertEqual(len(geometry(out)), 12 + len(geometry(parts["Shown peg"])))
+
+    def test_names_beyond_ascii_come_out_as_utf8_whether_written_so_or_escaped(self):
+        escaped = os.path.join(self.dir, "escaped.step")
+        with open(model("names.step"), encoding="utf-8") as f:
+            text = f.read()
+        # The same name in STEP's escapes: \X\ for a byte of ISO 8859-1, \X2\ for UCS-2.
+        with open(escaped, "w", encoding="ascii") as f:
+            f.write(text.replace("'Gehäuse 部品'", "'Geh\\X\\E4use \\X2\\90E854C1\\X0\\'"))
+        for path in (model("names.step"), escaped):
+            with self.subTest(path=path):
+                directory = tempfile.mkdtemp(dir=self.out)
+                report = self.translate("--per-part", path, os.path.join(directory, "a.stl"))
+                self.assertEqual(os.listdir(directory), ["a_Gehäuse 部品.stl"])
+                self.assertIn("a_Gehäuse 部品.stl (12 facets", report)
+
+    def test_a_nested_occurrence_colours_one_screw_of_a_sub_assembly(self):
+        # Left joint's bottom screw blue by its occurrence over the screw's red; Right joint's
+        # green loses to the screw's nearer red.
+        parts = self.per_part("screws.step")
+        self.assertEqual(sorted(parts), ["Bottom screw", "Bottom screw_1", "Top screw",
+                                         "Top screw_1"])
+        for name, path in parts.items():
+            with self.subTest(part=name):
+                m = geometry(path)
+                blue = name.startswith("Bottom") and m.min_[0] < 10
+                expected = BLUE if blue else RED
+                self.assertColors(colors(path)["faceColors"], [expected] * len(m))
+
     def test_iges_keeps_names_colours_and_closed_solids(self):
         parts = self.per_part("assembly.iges")
         for name in ("Base plate", "Left peg", "Right peg"):
