@@ -189,13 +189,13 @@ ImportProgress::ImportProgress(const ReadOptions& options)
       whole_(Message_ProgressIndicator::Start(indicator_), nullptr, 10) {}
 
 Message_ProgressRange ImportProgress::Reading() {
-  stage_.emplace(whole_.Next(6), "reading", 1);
+  stage_.emplace(whole_.Next(3), "reading", 1);
   return stage_->Next();
 }
 
 Message_ProgressRange ImportProgress::Meshing() {
   stage_.reset();
-  stage_.emplace(whole_.Next(4), "meshing", 1);
+  stage_.emplace(whole_.Next(7), "meshing", 1);
   return stage_->Next();
 }
 

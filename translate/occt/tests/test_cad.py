@@ -235,6 +235,11 @@ class FacetBudget(ToolTest):
                 self.assertLessEqual(said, asked)
                 self.assertLess(asked, 0.5)
                 self.assertLessEqual(len(geometry(out)), budget)
+                # And it is the smallest that does, as far as its two digits go.
+                smaller = run(option, "%.2g" % (float(value) * 0.8), "--max-facets", "20000",
+                              model("wavy.brep"), out)
+                self.assertEqual(smaller.returncode, 1, smaller.stderr)
+                self.assertIn("--max-facets 20000 allows", smaller.stderr)
 
     def test_no_limit_and_the_angle_alone_over_the_budget(self):
         out = os.path.join(self.out, "x.stl")
@@ -439,6 +444,34 @@ class Reading(ToolTest):
                 renamed = shutil.copy(model(name), os.path.join(self.dir, "model.dat"))
                 report = self.translate(renamed, os.path.join(self.out, "x.stl"))
                 self.assertLessEqual(reported_deviation(report)[0], 0.1)
+
+    def on_terminal(self, *args):
+        """What the tool shows on a terminal as its standard error."""
+        leader, follower = pty.openpty()
+        result = subprocess.run([fixtures.TOOL, *args], stderr=follower, stdout=subprocess.PIPE,
+                                timeout=60)
+        os.close(follower)
+        seen = b""
+        try:
+            while chunk := os.read(leader, 65536):
+                seen += chunk
+        except OSError:  # the terminal's other end is gone
+            pass
+        os.close(leader)
+        self.assertEqual(result.returncode, 0)
+        return seen
+
+    def test_meshing_progress_moves_face_by_face(self):
+        # Never backwards, on one large face and on many small ones.
+        seen = self.on_terminal(model("wavy.brep"), os.path.join(self.out, "x.stl"))
+        shown = [int(p) for p in re.findall(rb"mivo-translate: meshing (\d+)%", seen)]
+        self.assertEqual(shown, sorted(shown))
+        seen = self.on_terminal("--tolerance", "0.01", model("assembly.step"),
+                                os.path.join(self.out, "x.stl"))
+        shown = [int(p) for p in re.findall(rb"mivo-translate: meshing (\d+)%", seen)]
+        self.assertEqual(shown, sorted(shown))
+        # Beyond what the mesher reports (up to 30 + 70 * 0.6 = 72 %), a step for each face.
+        self.assertGreaterEqual(len({p for p in shown if p > 72}), 5, shown)
 
     def test_progress_is_shown_on_a_terminal_only(self):
         out = os.path.join(self.out, "x.stl")
