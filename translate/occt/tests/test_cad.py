@@ -478,18 +478,7 @@ class Reading(ToolTest):
         self.assertNotIn("%", self.translate(model("sphere.step"), out))
         for quiet, shown in (([], True), (["-q"], False)):
             with self.subTest(quiet=quiet):
-                leader, follower = pty.openpty()
-                result = subprocess.run([fixtures.TOOL, *quiet, model("sphere.step"), out],
-                                        stderr=follower, stdout=subprocess.PIPE, timeout=60)
-                os.close(follower)
-                seen = b""
-                try:
-                    while chunk := os.read(leader, 65536):
-                        seen += chunk
-                except OSError:  # the terminal's other end is gone
-                    pass
-                os.close(leader)
-                self.assertEqual(result.returncode, 0)
+                seen = self.on_terminal(*quiet, model("sphere.step"), out)
                 self.assertEqual(re.search(rb"mivo-translate: meshing \d+%", seen) is not None,
                                  shown, seen)
                 self.assertEqual(b"deviation:" in seen, shown, seen)
