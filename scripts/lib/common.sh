@@ -27,22 +27,22 @@ need_packages() {
   export DEBIAN_FRONTEND=noninteractive
   log=$(mktemp)
   # The package lists of a fresh machine may be missing or stale: on failure, update and retry.
-  if ! apt-get install -y -q --no-install-recommends $missing > "$log" 2>&1; then
+  if ! apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends $missing > "$log" 2>&1; then
     apt-get update -q > "$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; fail "apt-get update failed (its messages are above)"; }
-    apt-get install -y -q --no-install-recommends $missing > "$log" 2>&1 ||
+    apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends $missing > "$log" 2>&1 ||
       { cat "$log" >&2; rm -f "$log"; fail "could not install$missing (apt-get's messages are above)"; }
   fi
   rm -f "$log"
 }
 
-# What the build links: the compiler and build tools, GoogleTest, Google Benchmark, assimp and
-# the zlib that assimp's CMake package and the 3MF reader link, and the JSON library of the
-# translator's report.
+# What the build links: the compiler and build tools, GoogleTest, Google Benchmark, assimp, the
+# zlib that assimp's CMake package and the 3MF reader link, the JSON library of the translator's
+# report, and help2man for the manual page.
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libassimp-dev zlib1g-dev nlohmann-json3-dev"
+  libbenchmark-dev libassimp-dev zlib1g-dev nlohmann-json3-dev help2man"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
-# user, and xargs for the folder recipe.
-test_packages="python3 python3-stl python3-numpy locales passwd findutils"
+# user, xargs for the folder recipe, setcap and chattr for files with capabilities or append-only.
+test_packages="python3 python3-stl python3-numpy locales passwd findutils acl libcap2-bin e2fsprogs"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
 # what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
 # that the assembly document's libraries depend on.
@@ -69,3 +69,10 @@ build_release() {
   cmake --preset release > /dev/null || fail "cmake could not configure the release build"
   cmake --build --preset release -j "$jobs" || fail "the release build failed"
 }
+
+# What scripts/package needs beside the build: the manual page's writer, and the checker of the
+# Debian packages.
+package_packages="help2man lintian dpkg-dev"
+# What the packages' test needs beside those: a fresh Debian system to install them in, kept
+# compressed.
+package_test_packages="debootstrap zstd"
