@@ -2,7 +2,8 @@
 // Writes the CAD models that the end-to-end tests read, with Open CASCADE's own writers, into the
 // directory given: shapes of known size and radius in STEP, IGES and BREP, an assembly with
 // names and colours, a part in inches, a file with no surfaces, and free-form models: a lofted
-// B-spline solid, a large wavy face and a face whose edges lie off it.
+// B-spline solid, a large wavy face, a face and a closed box whose edges lie off them, hidden
+// parts, a name in German and Chinese and a screw coloured through a nested occurrence.
 //   mivo-make-cad-models DIRECTORY
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -12,13 +13,18 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <GeomAPI_PointsToBSplineSurface.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Standard_Failure.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Elips.hxx>
@@ -211,6 +217,26 @@ void WriteEdgesOffFace(const std::string& directory) {
             directory + "/off-edges.brep");
 }
 
+// A closed box 10 wide whose top face lies on the plane z = 10.5 while its edges stay at z = 10:
+// a solid that is closed and still 0.5 beyond the tolerance at the top.
+void WriteLiftedLid(const std::string& directory) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  const TopoDS_Face top = TopoDS::Face(OuterPlanarFace(box, gp_Dir(0, 0, 1)));
+  TopoDS_Face lifted = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 10.5), gp_Dir(0, 0, 1)),
+                                               BRepTools::OuterWire(top))
+                           .Face();
+  lifted.Orientation(top.Orientation());
+  BRep_Builder builder;
+  TopoDS_Shell shell;
+  builder.MakeShell(shell);
+  for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next())
+    builder.Add(shell, f.Current().IsSame(top) ? TopoDS_Shape(lifted) : f.Current());
+  TopoDS_Solid solid;
+  builder.MakeSolid(solid);
+  builder.Add(solid, shell);
+  WriteBrep(solid, directory + "/lid.brep");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +260,7 @@ int main(int argc, char** argv) {
     WriteHidden(directory);
     WriteNames(directory);
     WriteNestedColors(directory);
+    WriteLiftedLid(directory);
   } catch (const std::exception& error) {
     std::cerr << "mivo-make-cad-models: " << error.what() << "\n";
     return 1;

@@ -269,6 +269,13 @@ class Misses(ToolTest):
         self.assertIn('warning: part "off-edges": face 1 of 1 lies up to 0.5 off its surface, '
                       "beyond the tolerance 0.1: its edges lie up to 0.5 off it\n", report)
         self.assertEqual(run("-q", model("off-edges.brep"), out).stderr, "")
+        # Checks that fail the run count it too: a closed box whose lid lies 0.5 above its edges.
+        self.assertEqual(run("-q", "--fail-on-check", model("lid.brep"), out).returncode, 3)
+        failing = run("-q", "--fail-on-check", model("off-edges.brep"), out)
+        self.assertEqual(failing.returncode, 3, failing.stderr)
+        self.assertIn("mivo-translate: check failed: deviation: max 0.5 of tolerance 0.1\n",
+                      failing.stderr)
+        self.assertEqual(run("-q", "--fail-on-check", model("loft.step"), out).returncode, 0)
         # Within the tolerance, no warning.
         self.assertNotIn("warning", self.translate(model("sphere.step"), out))
 
