@@ -238,8 +238,8 @@ Arguments ParseArguments(int argc, const char* const* argv) {
 }
 
 const char* UsageText() {
-  return "usage: mivo-translate [options] INPUT OUTPUT.stl\n"
-         "       mivo-translate [options] INPUT... -o DIR\n"
+  return "Usage: mivo-translate [options] INPUT OUTPUT.stl\n"
+         "   or: mivo-translate [options] INPUT... -o DIR\n"
          "\n"
          "Translates model files (STEP, IGES, BREP, OBJ, PLY, glTF, Collada, 3MF, OFF, STL,\n"
          "FBX, ...) into STL.\n"
@@ -248,7 +248,7 @@ const char* UsageText() {
          "is written into DIR, keeping its path below the folder. Messages go to standard\n"
          "error.\n"
          "\n"
-         "options:\n"
+         "Options:\n"
          "  --ascii             write ASCII STL (default: binary)\n"
          "  --no-color          leave colours out of binary STL\n"
          "  --per-part          one file per part: OUTPUT_<part>.stl (default: one file)\n"
