@@ -90,17 +90,16 @@ FacetEstimate::FacetEstimate(const CadLeafParts& parts, double normalToleranceDe
       // A face that the classification leaves empty is taken whole.
       const double share = in > 0 ? static_cast<double>(in) / (sampled.nu * sampled.nv) : 1.0;
       sampled.weight = shown[p] * share * (analytic ? kIrregularity : kFreeFormIrregularity);
-      sampled.analytic = analytic;
       faces_.push_back(std::move(sampled));
     }
   }
 }
 
-double FacetEstimate::Steps(const Step& step, double tolerance, double angle) const {
+double FacetEstimate::Steps(const Step& step, double tolerance) const {
   double n = maxEdge_ ? step.length / *maxEdge_ : 0.0;
   if (step.curvature > 0.0) {
     n = std::max(n, step.length * std::sqrt(step.curvature / (kSagitta * tolerance)));
-    if (angle > 0.0) n = std::max(n, step.length * step.curvature / angle);
+    if (angle_ > 0.0) n = std::max(n, step.length * step.curvature / angle_);
   }
   return n;
 }
@@ -108,15 +107,13 @@ double FacetEstimate::Steps(const Step& step, double tolerance, double angle) co
 double FacetEstimate::At(double tolerance) const {
   double facets = leastFacets_;
   for (const Face& face : faces_) {
-    // The mesher holds the angle inside analytic faces; inside others, twice it.
-    const double angle = face.analytic ? angle_ : 2.0 * angle_;
     // As many steps along each parameter as its most demanding line asks for.
     const auto most = [&](const std::vector<Step>& steps, int lines, int along) {
       double largest = 1.0;
       for (int line = 0; line < lines; ++line) {
         double sum = 0.0;
         for (int k = 0; k < along; ++k)
-          sum += Steps(steps[static_cast<std::size_t>(line) * along + k], tolerance, angle);
+          sum += Steps(steps[static_cast<std::size_t>(line) * along + k], tolerance);
         largest = std::max(largest, sum);
       }
       return largest;

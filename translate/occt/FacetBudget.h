@@ -37,9 +37,8 @@ class FacetEstimate {
     // The parts showing it, times the share of its grid inside it, times how much finer than
     // the estimate the mesher makes its kind of surface.
     double weight = 0.0;
-    bool analytic = false;  // a plane, cylinder, cone, sphere or torus
   };
-  double Steps(const Step& step, double tolerance, double angle) const;
+  double Steps(const Step& step, double tolerance) const;
   double Floor() const;  // what any tolerance needs: angle, longest edge, faces' least
 
   std::vector<Face> faces_;

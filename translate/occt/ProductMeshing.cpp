@@ -34,12 +34,12 @@ constexpr double kProgress = 0.05;
 IMeshTools_Parameters Parameters(const TessellationRequest& request, double deflection) {
   IMeshTools_Parameters parameters;
   parameters.Deflection = deflection;
-  // Inside faces the mesher keeps its own angle, twice this: held there too, it costs the
-  // mesher four times its time and three times the facets on free-form surfaces (Debian's
-  // MAT.brep: 10.8 s for 131,742 facets against 2.6 s for 31,354), where the tolerance is kept
-  // either way by measuring and refining.
-  if (request.normalToleranceDegrees > 0.0)
+  if (request.normalToleranceDegrees > 0.0) {
+    // The angle between neighbouring triangles inside a face too: the mesher's default there
+    // is twice the angle along edges.
     parameters.Angle = request.normalToleranceDegrees * M_PI / 180.0;
+    parameters.AngleInterior = parameters.Angle;
+  }
   parameters.InParallel = request.parallel;
   parameters.Relative = false;
   return parameters;
