@@ -69,16 +69,22 @@ json Optional(const std::string& text) {
 
 }  // namespace
 
+bool FileReport::BeyondTolerance() const {
+  return deviation && tolerance && *deviation > *tolerance;
+}
+
 bool FileReport::CheckFailed() const {
   for (const PartCheck& check : checks)
     if (Fails(check)) return true;
-  return false;
+  return BeyondTolerance();
 }
 
 void PrintFileReport(std::ostream& out, const FileReport& report) {
   if (!report.units.empty()) out << "units: " << Printable(report.units) << "\n";
+  // Beyond the tolerance, the reader's warnings say where and why.
   if (report.deviation && report.tolerance)
-    out << "deviation: " << DeviationNote(*report.deviation, *report.tolerance) << "\n";
+    out << (report.BeyondTolerance() ? "warning: deviation: " : "deviation: ")
+        << DeviationNote(*report.deviation, *report.tolerance) << "\n";
   if (!report.axes.empty()) out << "axes: " << Printable(report.axes) << "\n";
   for (const std::string& warning : report.warnings) out << Printable(warning) << "\n";
   for (const WrittenFile& file : report.files) {
@@ -111,6 +117,9 @@ void PrintFailure(std::ostream& out, const FileReport& report) {
 }
 
 void PrintFailedChecks(std::ostream& out, const FileReport& report) {
+  if (report.BeyondTolerance())
+    out << "mivo-translate: check failed: deviation: "
+        << DeviationNote(*report.deviation, *report.tolerance) << "\n";
   for (const PartCheck& check : report.checks)
     if (Fails(check)) {
       out << "mivo-translate: check failed: ";

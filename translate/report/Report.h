@@ -38,7 +38,9 @@ struct FileReport {
   std::string volumeUnit;             // e.g. "mm^3"
   double seconds = 0.0;
   std::uint64_t peakMemoryBytes = 0;  // the worker's, while it did this file
-  bool CheckFailed() const;           // a part is not closed or has degenerate facets
+  // A part is not closed or has degenerate facets, or the tessellation lies beyond its tolerance.
+  bool CheckFailed() const;
+  bool BeyondTolerance() const;
 };
 
 // The lines a successful run prints: units, deviation, axes, warnings, each file written, each

@@ -74,6 +74,8 @@ ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Argume
     const double maxEdge = tessellation->MaxEdgeLength(enabled);
     if (enabled && maxEdge > 0.0) read.tessellation.maxEdge = maxEdge;
   }
+  if (args.maxFacets) read.tessellation.maxFacets = *args.maxFacets;
+  read.tessellation.includeHidden = args.includeHidden;
   if (const std::optional<UnitTypeEnum> unit = TargetUnit(services))
     read.outputUnitInMetres = MetresPer(*unit);
   if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
@@ -195,6 +197,14 @@ void NoteWhatWasLeftOut(const Arguments& args, const std::string& input, const I
                               "\" seems cut short: what it holds up to the cut was converted");
   for (const std::string& warning : notes.warnings)
     report.warnings.push_back("warning: " + warning);
+  if (!notes.hidden.empty()) {
+    std::string names;
+    for (const std::string& name : notes.hidden)
+      names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    report.warnings.push_back(
+        "left out: " + Count(notes.hidden.size(), "hidden part", "hidden parts") + " (" + names +
+        "), as the file marks them (--include-hidden writes them)");
+  }
   if (facets.larger)
     report.warnings.push_back("left out: " + Count(facets.larger, "polygon", "polygons") +
                               " of more than three corners, which STL does not hold" +
@@ -346,10 +356,12 @@ void Run(const Arguments& args, const Job& job, const std::function<void()>& wri
     // Freed before writing: the host model holds its own copy.
     ImportedModel imported;
     const StagedInput staged(job.input, args.format);
+    const ModelReader& reader = ReaderFor(staged.Path());
     try {
-      ReaderFor(staged.Path()).Read(staged.Path(), ReadOptionsFor(services, args), imported);
+      reader.Read(staged.Path(), ReadOptionsFor(services, args), imported);
     } catch (const std::bad_alloc&) {
-      throw std::runtime_error("could not read \"" + shown + "\": out of memory");
+      throw std::runtime_error("could not read \"" + shown + "\": out of memory (" +
+                               reader.MemoryOptions() + ")");
     } catch (const std::exception& error) {
       throw std::runtime_error(staged.Shown(error.what()));
     }
@@ -357,7 +369,7 @@ void Run(const Arguments& args, const Job& job, const std::function<void()>& wri
     if (memoryLimit && needed > memoryLimit)
       throw std::runtime_error("\"" + shown + "\" needs about " + ByteSize(needed) +
                                " once its instances are placed, more than the " +
-                               ByteSize(memoryLimit) + " allowed (--max-memory)");
+                               ByteSize(memoryLimit) + " allowed (" + reader.MemoryOptions() + ")");
     const Transform fileToOutput = FileToOutput(args, imported, services, report);
     summary = BuildModel(imported, services, fileToOutput, shown, model);
     if (!imported.tessellated) NoteIdleTessellationOptions(args, shown, report);
