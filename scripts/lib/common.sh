@@ -40,8 +40,8 @@ need_packages() {
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libassimp-dev zlib1g-dev"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
-# user, and xargs for the folder recipe.
-test_packages="python3 python3-stl python3-numpy locales passwd findutils"
+# user, and xargs and GNU parallel for the folder and cluster recipes.
+test_packages="python3 python3-stl python3-numpy locales passwd findutils parallel"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
 # what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
 # that the assembly document's libraries depend on.

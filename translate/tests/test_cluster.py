@@ -53,6 +53,12 @@ def readme_block(marker):
     return re.search(r"<!-- %s -->\s*```sh\n(.*?)```" % marker, text, re.S).group(1)
 
 
+def joblog(path):
+    """GNU parallel's job log: a row of fields for each job, the command last."""
+    with open(path) as log:
+        return [row.split("\t") for row in log.read().splitlines()[1:]]
+
+
 def read_report(path):
     with open(path, encoding="utf-8") as lines:
         return [json.loads(line) for line in lines if line.strip()]
@@ -121,7 +127,7 @@ class ParallelRecipe(ManyModels):
         self.assertNotEqual(first.returncode, 0, first.stderr)  # parallel: how many jobs failed
         self.assertIn("broken.obj", first.stderr)
         self.assert_converted(self.GOOD)
-        rows = [r.split("\t") for r in open(log).read().splitlines()[1:]]
+        rows = joblog(log)
         self.assertEqual(len(rows), len(self.models))
         failed = [r[-1] for r in rows if r[6] != "0"]
         self.assertEqual(len(failed), 1)
@@ -131,7 +137,7 @@ class ParallelRecipe(ManyModels):
         self.repair()
         second = self.shell(recipe)
         self.assertEqual(second.returncode, 0, second.stderr)
-        rows = [r.split("\t") for r in open(log).read().splitlines()[1:]]
+        rows = joblog(log)
         self.assertEqual(len(rows), len(self.models) + 1)  # the failed job, once more
         self.assertIn(self.BAD, rows[-1][-1])
         self.assertEqual(rows[-1][6], "0")
@@ -141,7 +147,8 @@ class ParallelRecipe(ManyModels):
 
 class SlurmArray(ManyModels):
     def convert(self, task_variables, *options, outdir="out", tasks=None):
-        environment = dict(os.environ, **{k: str(v) for k, v in task_variables.items()})
+        environment = dict(os.environ, MIVO_TRANSLATE=fixtures.TOOL,
+                           **{k: str(v) for k, v in task_variables.items()})
         for name in ("SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN",
                      "SLURM_ARRAY_TASK_MAX", "SLURM_ARRAY_TASK_STEP", "SLURM_CPUS_PER_TASK"):
             if name not in task_variables:
@@ -245,13 +252,13 @@ class SlurmArray(ManyModels):
         cases = [({"SLURM_ARRAY_TASK_ID": 4, "SLURM_ARRAY_TASK_COUNT": 4}, "not one of 4 tasks"),
                  ({"SLURM_ARRAY_TASK_ID": 5, "SLURM_ARRAY_TASK_MIN": 1, "SLURM_ARRAY_TASK_COUNT":
                    3}, "not one of 3 tasks"),
-                 ({"SLURM_ARRAY_TASK_ID": 2, "SLURM_ARRAY_TASK_MIN": 0, "SLURM_ARRAY_TASK_STEP":
+                 ({"SLURM_ARRAY_TASK_ID": 3, "SLURM_ARRAY_TASK_MIN": 0, "SLURM_ARRAY_TASK_STEP":
                    2, "SLURM_ARRAY_TASK_COUNT": 3}, "give the array as a range"),
                  ({"SLURM_ARRAY_TASK_COUNT": 2}, "SLURM_ARRAY_TASK_ID is not set"),
                  ({"SLURM_ARRAY_TASK_ID": 3, "SLURM_ARRAY_TASK_COUNT": 1}, "not one of --tasks 3")]
         for variables, message in cases:
             with self.subTest(variables):
-                result = self.convert(variables, tasks=3 if "tasks" in message else None)
+                result = self.convert(variables, tasks=3 if "--tasks" in message else None)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(message, result.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "out", "models")))
@@ -279,20 +286,22 @@ if ranges:
     low, high = map(int, re.fullmatch(r"--array=(\\d+)-(\\d+)", ranges[0]).groups())
     for task in range(low, high + 1):
         subprocess.run(["sh", "-c", wrap], env=dict(os.environ, SLURM_ARRAY_TASK_ID=str(task),
-                       SLURM_ARRAY_TASK_MIN=str(low), SLURM_ARRAY_TASK_MAX=str(high)))
+                       SLURM_ARRAY_TASK_MIN=str(low), SLURM_ARRAY_TASK_MAX=str(high)), stdout=sys.stderr)
     print("4242")
 else:
-    subprocess.run(["sh", "-c", wrap])
+    subprocess.run(["sh", "-c", wrap], stdout=sys.stderr)
     print("4243;cluster")
 """ % calls)
         os.chmod(sbatch, stat.S_IRWXU)
-        environment = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+        environment = dict(os.environ, MIVO_TRANSLATE=fixtures.TOOL,
+                           PATH=bin_dir + os.pathsep + os.environ["PATH"])
         result = subprocess.run([ARRAY, "submit", "models.txt", "out", "3", "--ascii"],
                                 cwd=self.dir, capture_output=True, text=True, timeout=300,
                                 env=environment)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("array 4242 (3 tasks), merge 4243", result.stdout)
-        array, merge = [json.loads(line) for line in open(calls)]
+        with open(calls) as made:
+            array, merge = [json.loads(line) for line in made]
         self.assertIn("--array=0-2", array)
         self.assertIn("--dependency=afterany:4242", merge)
         self.assert_converted(self.GOOD)
