@@ -9,10 +9,10 @@
 
 #include "host/IOUtil.h"
 #include "hostmodel/Interruption.h"
-#include "translate/Arguments.h"
-#include "translate/Report.h"
-#include "translate/Signals.h"
-#include "translate/Translation.h"
+#include "translate/cli/Arguments.h"
+#include "translate/report/Report.h"
+#include "translate/worker/Signals.h"
+#include "translate/worker/Translation.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "translate/Errors.h"
 #include "translate/assimp/MappedFile.h"
 #include "translate/assimp/MaterialColors.h"
 #include "translate/assimp/MeshConversion.h"
@@ -13,6 +12,7 @@
 #include "translate/assimp/SceneUnits.h"
 #include "translate/assimp/Truncation.h"
 #include "translate/assimp/WholeLines.h"
+#include "translate/model/Errors.h"
 
 namespace Mivo::Translate {
 

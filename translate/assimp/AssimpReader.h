@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "translate/ModelReader.h"
+#include "translate/model/ModelReader.h"
 
 namespace Mivo::Translate {
 

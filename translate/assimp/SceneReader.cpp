@@ -4,7 +4,7 @@
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 
-#include "translate/Errors.h"
+#include "translate/model/Errors.h"
 
 namespace Mivo::Translate {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <optional>
 
-#include "translate/Paths.h"
 #include "translate/assimp/MappedFile.h"
 #include "translate/assimp/ZipMember.h"
+#include "translate/model/Paths.h"
 
 namespace Mivo::Translate {
 

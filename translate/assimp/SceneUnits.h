@@ -5,7 +5,7 @@
 
 #include <assimp/scene.h>
 
-#include "translate/ImportedModel.h"
+#include "translate/model/ImportedModel.h"
 
 namespace Mivo::Translate {
 

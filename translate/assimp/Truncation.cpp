@@ -8,9 +8,9 @@
 #include <sstream>
 #include <vector>
 
-#include "translate/Errors.h"
-#include "translate/Paths.h"
 #include "translate/assimp/MappedFile.h"
+#include "translate/model/Errors.h"
+#include "translate/model/Paths.h"
 
 namespace Mivo::Translate {
 

@@ -7,7 +7,7 @@
 #include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
 
-#include "translate/Errors.h"
+#include "translate/model/Errors.h"
 #include "translate/occt/CadImport.h"
 #include "translate/occt/CadModule.h"
 #include "translate/occt/CadUnits.h"

@@ -17,7 +17,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "translate/Errors.h"
+#include "translate/model/Errors.h"
 
 namespace Mivo::Translate {
 

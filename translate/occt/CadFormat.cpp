@@ -7,7 +7,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "translate/Paths.h"
+#include "translate/model/Paths.h"
 
 namespace Mivo::Translate {
 

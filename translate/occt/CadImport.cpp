@@ -12,8 +12,8 @@
 #include <tuple>
 #include <utility>
 
-#include "translate/Errors.h"
-#include "translate/Paths.h"
+#include "translate/model/Errors.h"
+#include "translate/model/Paths.h"
 #include "translate/occt/ProductMeshing.h"
 #include "translate/occt/TerminalProgress.h"
 

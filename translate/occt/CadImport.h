@@ -7,7 +7,7 @@
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
 
-#include "translate/ModelReader.h"
+#include "translate/model/ModelReader.h"
 #include "translate/occt/ShapeParts.h"
 
 namespace Mivo::Translate {

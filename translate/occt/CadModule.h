@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "translate/ModelReader.h"
+#include "translate/model/ModelReader.h"
 
 // The entry point of each CAD reader module (BrepModule.cpp, XcafModule.cpp), which CadReader
 // looks up by this name once it has loaded the module: reads the file as ModelReader::Read says.

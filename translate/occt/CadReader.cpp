@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "translate/Paths.h"
+#include "translate/model/Paths.h"
 #include "translate/occt/CadFormat.h"
 #include "translate/occt/CadModule.h"
 

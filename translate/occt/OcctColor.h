@@ -3,7 +3,7 @@
 
 #include <Quantity_ColorRGBA.hxx>
 
-#include "translate/ImportedModel.h"
+#include "translate/model/ImportedModel.h"
 
 namespace Mivo::Translate {
 

@@ -14,7 +14,7 @@
 #include <TopoDS_TShape.hxx>
 #include <gp_Trsf.hxx>
 
-#include "translate/ImportedModel.h"
+#include "translate/model/ImportedModel.h"
 
 namespace Mivo::Translate {
 

@@ -4,7 +4,7 @@
 
 #include <Standard_Failure.hxx>
 
-#include "translate/Errors.h"
+#include "translate/model/Errors.h"
 #include "translate/occt/CadDocument.h"
 #include "translate/occt/CadImport.h"
 #include "translate/occt/CadModule.h"

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "translate/ModelTransfer.h"
-#include "translate/SharedStorage.h"
+#include "translate/model/ModelTransfer.h"
+#include "translate/model/SharedStorage.h"
 
 namespace Mivo::Translate {
 namespace {

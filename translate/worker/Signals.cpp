@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include "translate/worker/Signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <ctime>
+#include <initializer_list>
+#include <thread>
+
+#include "hostmodel/Interruption.h"
+
+namespace Mivo::Translate {
+
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
+  return set;
+}
+
+void AwaitSignals(sigset_t set) {
+  int signal = 0;
+  if (sigwait(&set, &signal) != 0) return;
+  HostModel::RequestInterruption(signal);
+  // The user insists: the default action, now.
+  if (sigwait(&set, &signal) != 0) return;
+  ::signal(signal, SIG_DFL);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+}
+
+}  // namespace
+
+void BlockStopSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  const sigset_t set = StopSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int TakePendingStopSignal() {
+  const sigset_t set = StopSignals();
+  const timespec now{0, 0};
+  const int signal = ::sigtimedwait(&set, nullptr, &now);
+  return signal > 0 ? signal : 0;
+}
+
+void AwaitStopSignalsOnAThread() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  std::thread(AwaitSignals, StopSignals()).detach();
+}
+
+}  // namespace Mivo::Translate
