@@ -203,6 +203,9 @@ class SlurmArray(ManyModels):
                     self.assertIn(result.returncode, (0, 1), result.stderr)
                 self.assertEqual(statuses.count(1), 1)  # the task with the broken model
                 self.assert_converted(self.GOOD, outdir)
+                written = [f for _, _, files in os.walk(os.path.join(self.dir, outdir, "models"))
+                           for f in files]
+                self.assertEqual(len(written), len(self.GOOD))
                 reports = self.task_reports(outdir)
                 self.assertEqual(len(reports), len(tasks))
                 self.assert_each_model_once(reports)
