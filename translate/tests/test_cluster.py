@@ -251,6 +251,25 @@ class SlurmArray(ManyModels):
         for model in middle:
             self.assertIn(repr(model), merged.stderr)
 
+    @needs_batch_mode
+    def test_the_merge_refuses_a_model_reported_twice_and_reports_of_other_arrays(self):
+        for task in range(2):
+            self.convert({"SLURM_ARRAY_TASK_ID": task, "SLURM_ARRAY_TASK_COUNT": 2})
+        folder = os.path.join(self.dir, "out", ".reports")
+        with open(os.path.join(folder, "task-0-of-2.jsonl")) as first:
+            copied = first.read().splitlines()[0] + "\n"
+        second = os.path.join(folder, "task-1-of-2.jsonl")
+        with open(second) as report:
+            write(second, copied + report.read())
+        merged = self.merge()
+        self.assertEqual(merged.returncode, 1)
+        self.assertIn("is reported twice", merged.stderr)
+        os.remove(second)
+        write(os.path.join(folder, "task-0-of-3.jsonl"), copied)
+        merged = self.merge()
+        self.assertEqual(merged.returncode, 1)
+        self.assertIn("reports of arrays of 2 and 3 tasks", merged.stderr)
+
     def test_tasks_outside_a_range_and_lists_that_leave_the_folder_are_refused(self):
         cases = [({"SLURM_ARRAY_TASK_ID": 4, "SLURM_ARRAY_TASK_COUNT": 4}, "not one of 4 tasks"),
                  ({"SLURM_ARRAY_TASK_ID": 5, "SLURM_ARRAY_TASK_MIN": 1, "SLURM_ARRAY_TASK_COUNT":
