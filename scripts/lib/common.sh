@@ -36,9 +36,10 @@ need_packages() {
 }
 
 # What the build links: the compiler and build tools, GoogleTest, Google Benchmark, assimp and
-# the zlib that assimp's CMake package and the 3MF reader link.
+# the zlib that assimp's CMake package and the 3MF reader link, and the JSON library of the
+# translator's report.
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libassimp-dev zlib1g-dev"
+  libbenchmark-dev libassimp-dev zlib1g-dev nlohmann-json3-dev"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
 # user, and xargs and GNU parallel for the folder and cluster recipes.
 test_packages="python3 python3-stl python3-numpy locales passwd findutils parallel"

@@ -112,9 +112,11 @@ class Builder {
                      const Transform& toOutput) {
     const UTF8String id("mesh-" + std::to_string(meshCount_++));
     HostModel::PolygonMesh& mesh = model_.Add<HostModel::PolygonMesh>(id);
+    const std::uint64_t before = summary_.facets.triangles;
     if (!FillMesh(mesh, meshes, colors, palette_, toOutput, summary_.facets))
       ThrowBadFormat(inputPath_, "a mesh's polygons refer to vertices that it does not have");
     summary_.instances.back().meshes.push_back(&mesh);
+    summary_.instances.back().triangles += summary_.facets.triangles - before;
     return id;
   }
 

@@ -16,6 +16,7 @@ namespace Mivo::Translate {
 struct BuiltInstance {
   std::string name;
   std::vector<const HostModel::PolygonMesh*> meshes;  // owned by the host model
+  std::uint64_t triangles = 0;                        // handed to the plug-in
 };
 
 struct ModelSummary {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "translate/cli/Arguments.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -70,6 +72,29 @@ double ParsePositive(const std::string& option, const std::string& text, double 
   throw UsageError(option + ": \"" + text + "\" is " + range);
 }
 
+unsigned ParseCount(const std::string& option, const std::string& text) {
+  if (const std::optional<double> value = PositiveNumber(text, 4096.0))
+    if (*value == std::floor(*value)) return static_cast<unsigned>(*value);
+  throw UsageError(option + ": \"" + text + "\" is no whole number from 1 to 4096");
+}
+
+// A format named by its extension, as "obj" or ".OBJ": lower case, without the dot.
+std::string ParseFormat(const std::string& text) {
+  std::string format = text.size() > 1 && text[0] == '.' ? text.substr(1) : text;
+  for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (format.empty() || format.find_first_of("/.") != std::string::npos)
+    throw UsageError("--format: \"" + text + "\" is no file extension (e.g. obj, step)");
+  return format;
+}
+
+// The supervisor's private option for its workers: "JOBS,ANSWERS,PROGRESS", descriptors.
+void ParseWorker(const std::string& text, Arguments& args) {
+  if (std::sscanf(text.c_str(), "%d,%d,%d", &args.workerJobs, &args.workerAnswers,
+                  &args.workerProgress) != 3 ||
+      args.workerJobs < 0 || args.workerAnswers < 0)
+    throw UsageError("--worker is for the translator's own use");
+}
+
 // Takes the value of an option given as "--name VALUE" or "--name=VALUE".
 class ValueOption {
  public:
@@ -107,7 +132,7 @@ Arguments ParseArguments(int argc, const char* const* argv) {
     const std::string arg = argv[i];
     ValueOption option(argc, argv, i);
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      files.push_back(arg);  // "-" too: standard output
+      files.push_back(arg);  // "-" too: standard input or output
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--ascii") {
@@ -140,6 +165,23 @@ Arguments ParseArguments(int argc, const char* const* argv) {
       args.timeoutSeconds = ParseSeconds("--timeout", option.Value());
     } else if (option.Is("--max-memory")) {
       args.maxMemory = ParseSize("--max-memory", option.Value());
+    } else if (option.Is("--output-dir") || option.Is("-o")) {
+      args.outputDir = option.Value();
+    } else if (option.Is("--jobs")) {
+      args.jobs = ParseCount("--jobs", option.Value());
+    } else if (option.Is("--threads")) {
+      args.threads = ParseCount("--threads", option.Value());
+    } else if (option.Is("--report")) {
+      args.reportPath = option.Value();
+    } else if (arg == "--skip-up-to-date") {
+      args.skipUpToDate = true;
+    } else if (arg == "--fail-on-check") {
+      args.failOnCheck = true;
+      args.check = true;
+    } else if (option.Is("--format")) {
+      args.format = ParseFormat(option.Value());
+    } else if (option.Is("--worker")) {
+      ParseWorker(option.Value(), args);
     } else if (arg == "--quiet" || arg == "-q") {
       args.quiet = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -150,28 +192,46 @@ Arguments ParseArguments(int argc, const char* const* argv) {
       throw UsageError("unknown option \"" + arg + "\" (see --help)");
     }
   }
-  if (args.help || args.version) return args;
-  if (files.size() != 2)
-    throw UsageError("expected an input model and an output STL file (see --help)");
-  args.input = files[0];
-  args.output = files[1];
+  if (args.help || args.version || args.IsWorker()) return args;
+  if (args.outputDir) {
+    if (files.empty()) throw UsageError("expected the input models to write into -o (see --help)");
+    if (args.outputDir->empty()) throw UsageError("-o needs a directory");
+    args.inputs = files;
+  } else {
+    if (files.size() != 2)
+      throw UsageError(files.size() > 2
+                           ? "several inputs are written into a directory: give it with -o DIR"
+                           : "expected an input model and an output STL file (see --help)");
+    args.inputs = {files[0]};
+    args.output = files[1];
+  }
+  if (std::count(args.inputs.begin(), args.inputs.end(), "-") > 1)
+    throw UsageError("standard input (\"-\") can be read once");
+  if (std::count(args.inputs.begin(), args.inputs.end(), "-") && !args.format)
+    throw UsageError("standard input (\"-\") needs --format to say what it holds");
+  if (args.reportPath && *args.reportPath == "-" && !args.outputDir && args.output == "-")
+    throw UsageError("--report - needs standard output, where the STL goes");
   if (args.modelUnits && !args.units)
     throw UsageError("--model-units says what the model's unit is: it needs --units");
   if (args.modelUp && !args.up)
     throw UsageError("--model-up says which way the model is up: it needs --up");
   if (args.tolerance && args.relativeTolerance)
     throw UsageError("--tolerance and --tolerance-relative exclude each other");
-  if (args.output == "-" && args.perPart)
+  if (!args.outputDir && args.output == "-" && args.perPart)
     throw UsageError("--per-part writes several files, not standard output");
   return args;
 }
 
 const char* UsageText() {
   return "usage: mivo-translate [options] INPUT OUTPUT.stl\n"
+         "       mivo-translate [options] INPUT... -o DIR\n"
          "\n"
-         "Translates a model file (STEP, IGES, BREP, OBJ, PLY, glTF, Collada, 3MF, OFF, STL,\n"
+         "Translates model files (STEP, IGES, BREP, OBJ, PLY, glTF, Collada, 3MF, OFF, STL,\n"
          "FBX, ...) into STL.\n"
-         "OUTPUT \"-\" writes to standard output. Messages go to standard error.\n"
+         "OUTPUT \"-\" writes to standard output, INPUT \"-\" reads standard input (with\n"
+         "--format). With -o, each input file, and each model file under an input folder,\n"
+         "is written into DIR, keeping its path below the folder. Messages go to standard\n"
+         "error.\n"
          "\n"
          "options:\n"
          "  --ascii             write ASCII STL (default: binary)\n"
@@ -197,12 +257,26 @@ const char* UsageText() {
          "                      on this host.\n"
          "  --timeout SECONDS   give up reading after this long (default: 600)\n"
          "  --max-memory SIZE   give up reading beyond this much memory, e.g. 4G (default:\n"
-         "                      three quarters of the machine's memory)\n"
+         "                      three quarters of the machine's memory, or the control\n"
+         "                      group's limit when smaller)\n"
+         "  -o, --output-dir DIR  write every input into DIR\n"
+         "  --jobs N            convert N files at once (default: the CPUs the process may\n"
+         "                      use)\n"
+         "  --threads N         meshing threads of each job (default: the CPUs divided\n"
+         "                      among the jobs)\n"
+         "  --report FILE       one JSON object a line for each input: what was written,\n"
+         "                      failed or skipped (\"-\": standard output)\n"
+         "  --skip-up-to-date   leave an output that is newer than its input as it is\n"
+         "  --fail-on-check     --check, and a part that is not closed or has degenerate\n"
+         "                      facets fails the run (exit status 3)\n"
+         "  --format EXT        the inputs' format, whatever their names say (needed for\n"
+         "                      standard input), e.g. obj, glb, step\n"
          "  -q, --quiet         print nothing but errors\n"
          "  -h, --help          print this help\n"
          "  --version           print the version\n"
          "\n"
-         "exit status: 0 written, 1 failed, 2 wrong command line, 128 + N ended by signal N\n";
+         "exit status: 0 written, 1 failed, 2 wrong command line, 3 written but a check\n"
+         "failed (--fail-on-check); a stop signal ends it by that signal\n";
 }
 
 }  // namespace Mivo::Translate

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/Enums.h"
 #include "translate/model/ImportedModel.h"
@@ -13,8 +14,17 @@ namespace Mivo::Translate {
 
 // What the user asked for on the command line.
 struct Arguments {
-  std::string input;
-  std::string output;  // "-": standard output
+  // The single-file form: one input and its output ("-": standard output). With outputDir,
+  // every input (a file or a folder of model files, "-": standard input) is written into it.
+  std::vector<std::string> inputs;
+  std::string output;
+  std::optional<std::string> outputDir;
+  unsigned jobs = 0;     // workers at once; 0: the CPUs the process may use
+  unsigned threads = 0;  // each job's meshing threads; 0: the CPUs divided among the jobs
+  std::optional<std::string> reportPath;  // JSON Lines, one object per input; "-": standard output
+  bool skipUpToDate = false;              // an output newer than its input is left as it is
+  bool failOnCheck = false;               // a part that fails the check fails the run (status 3)
+  std::optional<std::string> format;      // the inputs' format by extension, e.g. "obj"
   bool ascii = false;
   bool noColor = false;
   bool perPart = false;
@@ -32,6 +42,11 @@ struct Arguments {
   bool quiet = false;
   bool help = false;
   bool version = false;
+  // A worker process of the supervisor's: the descriptors it takes jobs from and answers on.
+  int workerJobs = -1, workerAnswers = -1;
+  int workerProgress = -1;  // a terminal for a long read's progress; -1: none
+  bool IsWorker() const { return workerJobs >= 0; }
+  bool IsBatch() const { return outputDir.has_value(); }
 };
 
 // A command line that cannot be run; what() says why in plain words.

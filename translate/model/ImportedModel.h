@@ -14,18 +14,17 @@
 // - The file's declared unit and up axis, when it states them, and notes for the user about
 //   what the file held that is not written.
 //
-// The large arrays live in the model's storage (ModelStorage), which may be memory that a reader
-// in a child process fills and the host then reads in place: an Array is a view that stays
-// valid for the model's life, allocated with ImportedModel::Allocate or filled with Assign.
+// The large arrays live in blocks that the model owns: an Array is a view that stays valid for
+// the model's life, allocated with ImportedModel::Allocate or filled with Assign.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "translate/model/ModelStorage.h"
 #include "translate/model/Transform.h"
 
 namespace Mivo::Translate {
@@ -45,13 +44,10 @@ class Array {
   std::size_t size() const { return static_cast<std::size_t>(size_); }
   bool empty() const { return size_ == 0; }
   const T& operator[](std::size_t i) const { return data_[i]; }
-  // Where the values lie in the storage, for handing the model to another process.
-  std::uint64_t Offset() const { return offset_; }
 
  private:
   friend class ImportedModel;
   T* data_ = nullptr;
-  std::uint64_t offset_ = 0;
   std::uint64_t size_ = 0;
 };
 
@@ -91,20 +87,21 @@ struct ImportNotes {
 
 class ImportedModel {
  public:
-  // The model keeps its arrays in storage.
-  explicit ImportedModel(std::unique_ptr<ModelStorage> storage) : storage_(std::move(storage)) {}
+  ImportedModel() = default;
   ImportedModel(ImportedModel&&) = default;
   ImportedModel& operator=(ImportedModel&&) = default;
 
   // Room for count values, made the content of array; the caller writes them at the pointer
-  // answered, which stays valid for the model's life. Throws std::bad_alloc when the storage
-  // cannot grow.
+  // answered, which stays valid for the model's life. The room is not cleared, so that its
+  // pages take memory only once written. Throws std::bad_alloc.
   template <class T>
   T* Allocate(Array<T>& array, std::size_t count) {
-    std::uint64_t offset = 0;
-    void* room = storage_->Allocate(count * sizeof(T), alignof(T), offset);
-    array.data_ = static_cast<T*>(room);
-    array.offset_ = offset;
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    if (count > SIZE_MAX / sizeof(T) - sizeof(std::max_align_t)) throw std::bad_alloc();
+    const std::size_t blocks =
+        (count * sizeof(T) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    blocks_.emplace_back(new std::max_align_t[blocks]);
+    array.data_ = reinterpret_cast<T*>(blocks_.back().get());
     array.size_ = count;
     return array.data_;
   }
@@ -117,16 +114,6 @@ class ImportedModel {
   void Assign(Array<T>& array, const std::vector<T>& values) {
     Assign(array, values.data(), values.size());
   }
-  // An array that already lies in the storage at offset, as another process left it.
-  template <class T>
-  void Attach(Array<T>& array, std::uint64_t offset, std::uint64_t count) {
-    array.data_ = static_cast<T*>(storage_->At(offset, count * sizeof(T), alignof(T)));
-    array.offset_ = offset;
-    array.size_ = count;
-  }
-
-  ModelStorage& Storage() { return *storage_; }
-
   std::vector<ImportedMesh> meshes;
   std::vector<ImportedInstance> instances;
   std::optional<double> unitInMetres;  // the unit the file declares, or that its positions are in
@@ -145,7 +132,7 @@ class ImportedModel {
   ImportNotes notes;
 
  private:
-  std::unique_ptr<ModelStorage> storage_;
+  std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;  // the arrays' values
 };
 
 }  // namespace Mivo::Translate

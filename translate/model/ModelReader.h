@@ -40,8 +40,4 @@ class ModelReader {
                     ImportedModel& model) const = 0;
 };
 
-// The reader for a file: the first built-in reader that takes it; assimp takes any file that
-// the others do not.
-const ModelReader& ReaderFor(const std::string& path);
-
 }  // namespace Mivo::Translate

@@ -3,20 +3,18 @@
 
 #include <cstdint>
 #include <iomanip>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 namespace Mivo::Translate {
 
 namespace {
 
+using nlohmann::json;
+
 const char* Plural(std::uint64_t n, const char* one, const char* many) {
   return n == 1 ? one : many;
-}
-
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  return text;
 }
 
 void PrintCheck(std::ostream& out, const PartCheck& check, const std::string& volumeUnit) {
@@ -42,28 +40,162 @@ void PrintCheck(std::ostream& out, const PartCheck& check, const std::string& vo
   out << "\n";
 }
 
+bool Fails(const PartCheck& check) {
+  return !check.Closed() || check.degenerate > 0;
+}
+
+const char* StatusName(FileReport::Status status) {
+  switch (status) {
+    case FileReport::Status::Written:
+      return "written";
+    case FileReport::Status::Skipped:
+      return "skipped";
+    case FileReport::Status::Failed:
+      break;
+  }
+  return "failed";
+}
+
+FileReport::Status StatusNamed(const std::string& name) {
+  if (name == "written") return FileReport::Status::Written;
+  if (name == "skipped") return FileReport::Status::Skipped;
+  if (name == "failed") return FileReport::Status::Failed;
+  throw std::runtime_error("no such status \"" + name + "\"");
+}
+
+json Optional(const std::string& text) {
+  return text.empty() ? json() : json(text);
+}
+
 }  // namespace
 
-void PrintReport(std::ostream& out, const RunReport& report) {
-  for (const std::string& note : report.notes) out << OneLine(note) << "\n";
-  std::uint64_t facets = 0, bytes = 0;
-  bool allKnown = true;
-  for (const StlFileFacts& file : report.files) {
-    allKnown = allKnown && file.known;
-    out << "wrote " << file.path;
-    if (file.known)
-      out << " (" << file.facets << Plural(file.facets, " facet", " facets") << ", " << file.bytes
-          << " bytes)";
-    out << "\n";
-    facets += file.facets;
-    bytes += file.bytes;
+bool FileReport::CheckFailed() const {
+  for (const PartCheck& check : checks)
+    if (Fails(check)) return true;
+  return false;
+}
+
+void PrintFileReport(std::ostream& out, const FileReport& report) {
+  if (!report.units.empty()) out << "units: " << OneLine(report.units) << "\n";
+  if (report.deviation && report.tolerance)
+    out << "deviation: " << DeviationNote(*report.deviation, *report.tolerance) << "\n";
+  if (!report.axes.empty()) out << "axes: " << OneLine(report.axes) << "\n";
+  for (const std::string& warning : report.warnings) out << OneLine(warning) << "\n";
+  for (const WrittenFile& file : report.files) {
+    out << "wrote " << OneLine(file.path) << " (" << file.facets
+        << Plural(file.facets, " facet", " facets");
+    if (file.bytes) out << ", " << *file.bytes << " bytes";
+    out << ")\n";
   }
   for (const PartCheck& check : report.checks) PrintCheck(out, check, report.volumeUnit);
-  out << "total: " << report.files.size() << Plural(report.files.size(), " file", " files");
-  if (allKnown)
-    out << ", " << facets << Plural(facets, " facet, ", " facets, ") << bytes << " bytes";
+}
+
+void PrintTotal(std::ostream& out, const FileReport& report) {
+  std::uint64_t facets = 0, bytes = 0;
+  bool allKnown = true;
+  for (const WrittenFile& file : report.files) {
+    facets += file.facets;
+    bytes += file.bytes.value_or(0);
+    allKnown = allKnown && file.bytes;
+  }
+  out << "total: " << report.files.size() << Plural(report.files.size(), " file", " files") << ", "
+      << facets << Plural(facets, " facet", " facets");
+  if (allKnown) out << ", " << bytes << " bytes";
   out << " in " << std::fixed << std::setprecision(3) << report.seconds << " s\n";
   out.unsetf(std::ios::floatfield);
+}
+
+void PrintFailure(std::ostream& out, const FileReport& report) {
+  if (!report.signal) PrintError(out, report.error);
+  PrintKeptFiles(out, report.kept);
+}
+
+void PrintFailedChecks(std::ostream& out, const FileReport& report) {
+  for (const PartCheck& check : report.checks)
+    if (Fails(check)) {
+      out << "mivo-translate: check failed: ";
+      PrintCheck(out, check, report.volumeUnit);
+    }
+}
+
+std::string ToJson(const FileReport& report) {
+  json files = json::array();
+  for (const WrittenFile& file : report.files)
+    files.push_back({{"path", file.path},
+                     {"part", Optional(file.part)},
+                     {"facets", file.facets},
+                     {"bytes", file.bytes ? json(*file.bytes) : json()}});
+  json checks = json::array();
+  for (const PartCheck& check : report.checks)
+    checks.push_back({{"part", check.name},
+                      {"facets", check.facets},
+                      {"closed", check.Closed()},
+                      {"open_edges", check.openEdges},
+                      {"crowded_edges", check.crowdedEdges},
+                      {"degenerate_facets", check.degenerate},
+                      {"volume", check.volume},
+                      {"passed", !Fails(check)}});
+  const json object = {
+      {"input", report.input},
+      {"status", StatusName(report.status)},
+      {"error", report.status == FileReport::Status::Failed ? json(report.error) : json()},
+      {"signal", report.signal ? json(report.signal) : json()},
+      {"kept", report.kept},
+      {"files", files},
+      {"units", Optional(report.units)},
+      {"axes", Optional(report.axes)},
+      {"deviation", report.deviation ? json(*report.deviation) : json()},
+      {"tolerance", report.tolerance ? json(*report.tolerance) : json()},
+      {"checks", checks},
+      {"volume_unit", Optional(report.volumeUnit)},
+      {"warnings", report.warnings},
+      {"seconds", report.seconds},
+      {"peak_memory_bytes", report.peakMemoryBytes},
+  };
+  // Names that are not UTF-8 are kept, their bytes replaced, rather than failing the report.
+  return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+FileReport FromJson(const std::string& text) {
+  try {
+    const json object = json::parse(text);
+    FileReport report;
+    report.input = object.at("input").get<std::string>();
+    report.status = StatusNamed(object.at("status").get<std::string>());
+    if (!object.at("error").is_null()) report.error = object["error"].get<std::string>();
+    if (!object.at("signal").is_null()) report.signal = object["signal"].get<int>();
+    report.kept = object.at("kept").get<std::vector<std::string>>();
+    for (const json& file : object.at("files")) {
+      WrittenFile written;
+      written.path = file.at("path").get<std::string>();
+      if (!file.at("part").is_null()) written.part = file["part"].get<std::string>();
+      written.facets = file.at("facets").get<std::uint64_t>();
+      if (!file.at("bytes").is_null()) written.bytes = file["bytes"].get<std::uint64_t>();
+      report.files.push_back(std::move(written));
+    }
+    if (!object.at("units").is_null()) report.units = object["units"].get<std::string>();
+    if (!object.at("axes").is_null()) report.axes = object["axes"].get<std::string>();
+    if (!object.at("deviation").is_null()) report.deviation = object["deviation"].get<double>();
+    if (!object.at("tolerance").is_null()) report.tolerance = object["tolerance"].get<double>();
+    for (const json& check : object.at("checks")) {
+      PartCheck part;
+      part.name = check.at("part").get<std::string>();
+      part.facets = check.at("facets").get<std::uint64_t>();
+      part.openEdges = check.at("open_edges").get<std::uint64_t>();
+      part.crowdedEdges = check.at("crowded_edges").get<std::uint64_t>();
+      part.degenerate = check.at("degenerate_facets").get<std::uint64_t>();
+      part.volume = check.at("volume").get<double>();
+      report.checks.push_back(std::move(part));
+    }
+    if (!object.at("volume_unit").is_null())
+      report.volumeUnit = object["volume_unit"].get<std::string>();
+    report.warnings = object.at("warnings").get<std::vector<std::string>>();
+    report.seconds = object.at("seconds").get<double>();
+    report.peakMemoryBytes = object.at("peak_memory_bytes").get<std::uint64_t>();
+    return report;
+  } catch (const json::exception& error) {
+    throw std::runtime_error(std::string("a report that does not read: ") + error.what());
+  }
 }
 
 std::string DeviationNote(double deviation, double tolerance) {
@@ -82,6 +214,12 @@ std::string ByteSize(std::uint64_t bytes) {
   else
     text << std::fixed << std::setprecision(0) << mib << " MiB";
   return text.str();
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
 }
 
 void PrintError(std::ostream& out, const std::string& what) {

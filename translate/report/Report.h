@@ -2,27 +2,60 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "translate/report/PartCheck.h"
-#include "translate/report/WrittenFiles.h"
 
 namespace Mivo::Translate {
 
-// What a successful run tells the user, one line each: what was done to units and axes, what
-// the file held that was not written and why, each file written with its facets and size, the
-// checks asked for, then the totals and the time taken.
-struct RunReport {
-  std::vector<std::string> notes;  // "units: ...", "axes: ...", "warning: ...", "left out: ..."
-  std::vector<StlFileFacts> files;
-  std::vector<PartCheck> checks;
-  std::string volumeUnit;  // e.g. "mm^3"
-  double seconds = 0.0;
+// A file the plug-in wrote: its facets are those the host handed it, its size as it stands.
+struct WrittenFile {
+  std::string path;  // "standard output" for standard output
+  std::string part;  // the part it holds under --per-part; empty for a file of the whole model
+  std::uint64_t facets = 0;
+  std::optional<std::uint64_t> bytes;  // unknown for ASCII into a pipe
 };
 
-void PrintReport(std::ostream& out, const RunReport& report);
+// What became of one input: the worker fills it, the supervisor prints it and writes it to the
+// machine-readable report.
+struct FileReport {
+  enum class Status { Written, Failed, Skipped };
+  std::string input;  // as the user gave it
+  Status status = Status::Failed;
+  std::string error;               // Failed: what went wrong, one line
+  std::vector<std::string> kept;   // Failed: files of a per-part run written before the failure
+  int signal = 0;                  // Failed: the stop signal that ended it, 0 for none
+  std::vector<WrittenFile> files;  // in the order written
+  std::string units;               // what was done to units, empty for nothing to say
+  std::string axes;                // what was done to the axes, empty for nothing to say
+  // For a model that the reader tessellated: the largest distance measured and the tolerance.
+  std::optional<double> deviation, tolerance;
+  std::vector<std::string> warnings;  // "warning: ...", "left out: ...", one line each
+  std::vector<PartCheck> checks;      // named after the part, or its file under --per-part
+  std::string volumeUnit;             // e.g. "mm^3"
+  double seconds = 0.0;
+  std::uint64_t peakMemoryBytes = 0;  // the worker's, while it did this file
+  bool CheckFailed() const;           // a part is not closed or has degenerate facets
+};
+
+// The lines a successful run prints: units, deviation, axes, warnings, each file written, each
+// check. PrintTotal ends a single-file run.
+void PrintFileReport(std::ostream& out, const FileReport& report);
+void PrintTotal(std::ostream& out, const FileReport& report);
+
+// The failure's lines: the error and the files kept.
+void PrintFailure(std::ostream& out, const FileReport& report);
+
+// Lines on standard error, even under -q, for each part that failed the check.
+void PrintFailedChecks(std::ostream& out, const FileReport& report);
+
+// The report as one line of JSON without its newline, and back. FromJson throws
+// std::runtime_error for text that is no such report.
+std::string ToJson(const FileReport& report);
+FileReport FromJson(const std::string& text);
 
 // How far the facets lie from the surfaces they stand for, at most, and the tolerance asked for:
 // "max 0.087 of tolerance 0.1".
@@ -36,5 +69,8 @@ std::string ByteSize(std::uint64_t bytes);
 
 // After a failure: the files that the run had written before, which stay.
 void PrintKeptFiles(std::ostream& out, const std::vector<std::string>& paths);
+
+// Text made one line: line breaks and other control characters become spaces.
+std::string OneLine(std::string text);
 
 }  // namespace Mivo::Translate

@@ -2,9 +2,12 @@
 #include "translate/report/WrittenFiles.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -51,20 +54,54 @@ std::vector<std::string> DirectorySnapshot::Names() const {
   return names;
 }
 
-StlFileFacts ReadStlFileFacts(const std::string& path, bool ascii) {
-  StlFileFacts facts;
-  facts.path = path;
-  struct stat info;
-  // A device or pipe cannot be read back.
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return facts;
+FileArrivals::FileArrivals(const std::string& directory, std::string prefix, std::string suffix)
+    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+      prefix_(std::move(prefix)),
+      suffix_(std::move(suffix)) {
+  // A file linked or renamed into place, or written over where it stands.
+  if (fd_ < 0 ||
+      ::inotify_add_watch(fd_, directory.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+    lost_ = true;
+}
+
+FileArrivals::~FileArrivals() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<std::string> FileArrivals::Take() {
+  std::vector<std::string> names;
+  if (lost_) return names;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (const char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      at += sizeof(inotify_event) + event->len;
+      if (event->mask & IN_Q_OVERFLOW) lost_ = true;
+      if (!event->len) continue;
+      const std::string name = event->name;
+      if (name.size() < prefix_.size() + suffix_.size() ||
+          name.compare(0, prefix_.size(), prefix_) ||
+          name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) ||
+          std::find(names.begin(), names.end(), name) != names.end())
+        continue;
+      names.push_back(name);
+    }
+  }
+  if (lost_) names.clear();
+  return names;
+}
+
+std::uint64_t CountStlFacets(const std::string& path, bool ascii) {
+  std::uint64_t facets = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return facts;
-  facts.known = true;
-  facts.bytes = static_cast<std::uint64_t>(info.st_size);
+  if (!file) return facets;
   if (!ascii) {
     unsigned char count[4];
     if (std::fseek(file, 80, SEEK_SET) == 0 && std::fread(count, 1, 4, file) == 4)
-      facts.facets = count[0] | count[1] << 8 | count[2] << 16 | std::uint64_t{count[3]} << 24;
+      facets = count[0] | count[1] << 8 | count[2] << 16 | std::uint64_t{count[3]} << 24;
   } else {
     // Counts "endfacet"; a chunk keeps the end of the one before, so no word is cut in two.
     constexpr char kWord[] = "endfacet";
@@ -75,13 +112,13 @@ StlFileFacts ReadStlFileFacts(const std::string& path, bool ascii) {
       const char* end = buffer.data() + kept + got;
       for (const char* at = buffer.data();
            (at = std::search(at, end, kWord, kWord + sizeof kWord - 1)) != end; ++at)
-        ++facts.facets;
+        ++facets;
       kept = std::min(kKeep, kept + got);
       std::memmove(buffer.data(), end - kept, kept);
     }
   }
   std::fclose(file);
-  return facts;
+  return facets;
 }
 
 }  // namespace Mivo::Translate

@@ -35,15 +35,27 @@ class DirectorySnapshot {
   std::map<std::string, Stamp> before_;
 };
 
-struct StlFileFacts {
-  std::string path;
-  bool known = false;  // false for a file that is no regular file
-  std::uint64_t facets = 0;
-  std::uint64_t bytes = 0;
+// Tells, as a run goes, which files of a directory whose names begin with prefix and end with
+// suffix were just put in place (renamed there, or written over where they stand), in the order
+// they came. Watches the directory from construction; owns the watch.
+class FileArrivals {
+ public:
+  FileArrivals(const std::string& directory, std::string prefix, std::string suffix);
+  ~FileArrivals();
+  FileArrivals(const FileArrivals&) = delete;
+  FileArrivals& operator=(const FileArrivals&) = delete;
+  // The names that arrived since the last call, each once, without waiting. Empty also when
+  // the system lost track (too many at once): Lost() then says so.
+  std::vector<std::string> Take();
+  bool Lost() const { return lost_; }
+
+ private:
+  int fd_ = -1;
+  std::string prefix_, suffix_;
+  bool lost_ = false;
 };
 
-// Facet count and size of a file we wrote: the count from a binary header, or the facets of an
-// ASCII file counted. Nothing is known of a device or pipe.
-StlFileFacts ReadStlFileFacts(const std::string& path, bool ascii);
+// The facets of an STL file, read back: only for a file whose arrival went unseen.
+std::uint64_t CountStlFacets(const std::string& path, bool ascii);
 
 }  // namespace Mivo::Translate

@@ -151,8 +151,8 @@ class OutputOverInput(ToolTest):
 
 
 class Signals(ToolTest):
-    """A signal ends the run with status 128 + its number, the previous output whole and no
-    file of the run's left; the reader process goes with it."""
+    """A signal ends the run by that same signal, the previous output whole and no file of the
+    run's left; the worker process goes with it."""
 
     def test_each_stop_signal_while_reading_and_while_writing(self):
         source = write_grid_ply(os.path.join(self.dir, "grid.ply"), 600)
@@ -168,20 +168,34 @@ class Signals(ToolTest):
                                            stderr=subprocess.PIPE, text=True)
                 reader = self.wait_for_reader(process)
                 if phase == "writing":
-                    while alive(reader) and process.poll() is None:
+                    while not self.writes_into(reader, self.out) and process.poll() is None:
                         time.sleep(0.001)
                 process.send_signal(number)
                 _, stderr = process.communicate(timeout=30)
                 if process.returncode == 0:
                     continue  # the run was over before the signal came: nothing to see
                 cut[phase] += 1
-                self.assertEqual(process.returncode, 128 + number, case)
+                self.assertEqual(process.returncode, -number, case)
                 self.assertTrue(stderr.endswith("mivo-translate: interrupted\n"), (case, stderr))
                 self.assertFalse(alive(reader), case)
                 self.assertEqual(os.listdir(self.out), ["grid.stl"], case)
                 with open(output, "rb") as out:
                     self.assertEqual(out.read(), previous, case)
         self.assertTrue(all(cut.values()), cut)
+
+    @staticmethod
+    def writes_into(pid, directory):
+        """Whether the process holds a file of the directory open: the file it writes."""
+        try:
+            for fd in os.listdir("/proc/%d/fd" % pid):
+                try:
+                    if os.readlink("/proc/%d/fd/%s" % (pid, fd)).startswith(directory + "/"):
+                        return True
+                except OSError:
+                    pass
+        except OSError:
+            pass
+        return False
 
     def wait_for_reader(self, process):
         deadline = time.monotonic() + 10
@@ -222,7 +236,7 @@ class StandardOutput(ToolTest):
         source = write_ply(os.path.join(self.dir, "m.ply"), *unit_cube())
         piped = subprocess.run([fixtures.TOOL, source, "-"], capture_output=True, timeout=60)
         self.assertEqual(piped.returncode, 0, piped.stderr)
-        self.assertIn(b"wrote standard output\n", piped.stderr)
+        self.assertIn(b"wrote standard output (12 facets, 684 bytes)\n", piped.stderr)
         path = os.path.join(self.out, "piped.stl")
         with open(path, "wb") as out:
             out.write(piped.stdout)

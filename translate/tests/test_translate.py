@@ -280,7 +280,8 @@ class CommandLine(ToolTest):
         self.assertEqual(self.translate("--quiet", source, os.path.join(self.out, "q.stl")), "")
         self.assertEqual(len(geometry(os.path.join(self.out, "q.stl"))), 6)
         for option, pattern in (("--help", r"\Ausage: mivo-translate \[options\] INPUT OUTPUT.stl\n"),
-                                ("--version", r"\Amivo-translate \d+\.\d+\.\d+\n\Z")):
+                                ("--version", r"\Amivo-translate \d+\.\d+\.\d+\nassimp \d+\.\d+\.\d+\n"
+                                              r"Open CASCADE \d+\.\d+\.\d+\n\Z")):
             result = run(option)
             self.assertEqual((result.returncode, result.stderr), (0, ""), option)
             self.assertRegex(result.stdout, pattern, option)
@@ -332,7 +333,12 @@ class Summary(ToolTest):
         for options in ([], ["--ascii"], ["--per-part"]):
             report = self.translate("--check", *options, source, os.path.join(self.out, "p.stl"))
             for name, _, _, line in cases:
-                self.assertIn("check %s: %s" % (name, line.replace("model units", "m")), report,
+                # A part's file names it where each part has one, in the order written.
+                shown = name
+                if options == ["--per-part"]:
+                    shown = os.path.join(self.out, "p_%s.stl" % name)
+                    self.assertLess(report.index("wrote " + shown), report.index("check " + shown))
+                self.assertIn("check %s: %s" % (shown, line.replace("model units", "m")), report,
                               options)
         report = self.translate("--check", "--units", "mm", source, os.path.join(self.out, "p.stl"))
         self.assertIn("check Closed: 12 facets, closed, volume 8e+09 mm^3", report)

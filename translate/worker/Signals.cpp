@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <ctime>
 #include <initializer_list>
 #include <thread>
 
@@ -34,25 +33,12 @@ void AwaitSignals(sigset_t set) {
 
 }  // namespace
 
-void BlockStopSignals() {
+void AwaitStopSignalsOnAThread() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   const sigset_t set = StopSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-int TakePendingStopSignal() {
-  const sigset_t set = StopSignals();
-  const timespec now{0, 0};
-  const int signal = ::sigtimedwait(&set, nullptr, &now);
-  return signal > 0 ? signal : 0;
-}
-
-void AwaitStopSignalsOnAThread() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  std::thread(AwaitSignals, StopSignals()).detach();
+  std::thread(AwaitSignals, set).detach();
 }
 
 }  // namespace Mivo::Translate

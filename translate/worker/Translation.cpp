@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "consumer/STLConsumer.h"
+#include "hostmodel/Interruption.h"
 #include "hostmodel/Model.h"
 #include "translate/building/Axes.h"
 #include "translate/building/ModelBuilder.h"
@@ -21,8 +24,10 @@
 #include "translate/report/PartCheck.h"
 #include "translate/report/Report.h"
 #include "translate/report/WrittenFiles.h"
-#include "translate/worker/ReaderProcess.h"
-#include "translate/worker/Signals.h"
+#include "translate/worker/ConsumerWatch.h"
+#include "translate/worker/Limits.h"
+#include "translate/worker/Readers.h"
+#include "translate/worker/StagedInput.h"
 
 namespace Mivo::Translate {
 
@@ -72,7 +77,7 @@ ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Argume
   if (const std::optional<UnitTypeEnum> unit = TargetUnit(services))
     read.outputUnitInMetres = MetresPer(*unit);
   if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
-  if (!args.quiet && ::isatty(STDERR_FILENO)) read.progressDescriptor = STDERR_FILENO;
+  read.progressDescriptor = args.workerProgress;
   return read;
 }
 
@@ -106,12 +111,12 @@ bool HoldsWritablePartFile(const PartFiles& files) {
 // Fails before a possibly long read when the output could not be written anyway, in the words
 // the plug-in would use. The plug-in writes devices and pipes in place, and writes over a
 // writable file in a directory that takes no new files.
-void CheckOutputDirectory(const Arguments& args) {
-  if (args.output == "-") return;
+void CheckOutputDirectory(const Arguments& args, const std::string& output) {
+  if (output == "-") return;
   struct stat info;
-  if (::stat(args.output.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+  if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
     return;
-  const std::string directory = DirectoryOf(args.output);
+  const std::string directory = DirectoryOf(output);
   int error = 0;
   if (::stat(directory.c_str(), &info) != 0) {
     error = errno;
@@ -119,39 +124,40 @@ void CheckOutputDirectory(const Arguments& args) {
     error = ENOTDIR;
   } else if (::access(directory.c_str(), W_OK | X_OK) != 0) {
     error = errno;
-    const bool overExisting = args.perPart ? HoldsWritablePartFile(PartFilesOf(args.output))
-                                           : ::access(args.output.c_str(), W_OK) == 0;
+    const bool overExisting = args.perPart ? HoldsWritablePartFile(PartFilesOf(output))
+                                           : ::access(output.c_str(), W_OK) == 0;
     if (error == EACCES && ::access(directory.c_str(), X_OK) == 0 && overExisting) error = 0;
   }
-  if (error) ThrowFileError(args.output, FileErrorOpenForWriteFailed, error);
+  if (error) ThrowFileError(output, FileErrorOpenForWriteFailed, error);
 }
 
 // Refuses, before reading, to write over the input: the same file under any name, through
 // links, or standard output opened on it.
-void RefuseWritingOverInput(const Arguments& args) {
+void RefuseWritingOverInput(const Job& job) {
   struct stat input, output;
-  if (::stat(args.input.c_str(), &input) != 0 || !S_ISREG(input.st_mode)) return;
-  const bool exists = args.output == "-" ? ::fstat(STDOUT_FILENO, &output) == 0
-                                         : ::stat(args.output.c_str(), &output) == 0;
+  if (job.input == "-" || ::stat(job.input.c_str(), &input) != 0 || !S_ISREG(input.st_mode)) return;
+  const bool exists = job.output == "-" ? ::fstat(STDOUT_FILENO, &output) == 0
+                                        : ::stat(job.output.c_str(), &output) == 0;
   if (exists && output.st_dev == input.st_dev && output.st_ino == input.st_ino)
-    throw std::runtime_error("\"" + (args.output == "-" ? "standard output" : args.output) +
-                             "\" is the input file \"" + args.input +
+    throw std::runtime_error("\"" + (job.output == "-" ? "standard output" : job.output) +
+                             "\" is the input file \"" + job.input +
                              "\": refusing to write over it");
 }
 
 // From the file's coordinates to the output's: its unit scaled, its up axis turned as asked.
 Transform FileToOutput(const Arguments& args, const ImportedModel& imported,
-                       const ModelingServiceSettings& services, RunReport& report) {
+                       const ModelingServiceSettings& services, FileReport& report) {
   const std::optional<double> modelUnit = args.modelUnits
                                               ? std::optional<double>(MetresPer(*args.modelUnits))
                                           : imported.scaledOnReading ? imported.declaredUnitInMetres
                                                                      : imported.unitInMetres;
   const UnitScale units =
       UnitScaleFor(modelUnit, args.modelUnits.has_value(), imported.scaledOnReading, services);
-  if (!units.description.empty()) report.notes.push_back("units: " + units.description);
-  if (imported.tessellated)
-    report.notes.push_back("deviation: " + DeviationNote(imported.tessellated->deviation,
-                                                         imported.tessellated->tolerance));
+  report.units = units.description;
+  if (imported.tessellated) {
+    report.deviation = imported.tessellated->deviation;
+    report.tolerance = imported.tessellated->tolerance;
+  }
   const std::string unitName = args.units  ? UnitName(*args.units)
                                : modelUnit ? UnitNameOf(*modelUnit)
                                            : "";
@@ -161,14 +167,12 @@ Transform FileToOutput(const Arguments& args, const ImportedModel& imported,
   if (args.up) {
     const std::optional<SignedAxis> from = args.modelUp ? args.modelUp : imported.up;
     if (!from) {
-      report.notes.push_back(
-          "axes: the model states no up axis; written as it is (--model-up "
-          "says which way it is up)");
+      report.axes =
+          "the model states no up axis; written as it is (--model-up says which way it is up)";
     } else {
       rotation = UpRotation(*from, *args.up);
-      report.notes.push_back("axes: model " + AxisName(*from) + " up" +
-                             (args.modelUp ? " (--model-up)" : "") + ", written " +
-                             AxisName(*args.up) + " up");
+      report.axes = "model " + AxisName(*from) + " up" + (args.modelUp ? " (--model-up)" : "") +
+                    ", written " + AxisName(*args.up) + " up";
     }
   }
   return Transform::Scale(units.factor) * rotation;
@@ -181,94 +185,216 @@ std::string Count(T n, const char* one, const char* many) {
   return text.str();
 }
 
-void NoteWhatWasLeftOut(const Arguments& args, const ImportNotes& notes, const FacetCounts& facets,
-                        RunReport& report) {
+void NoteWhatWasLeftOut(const Arguments& args, const std::string& input, const ImportNotes& notes,
+                        const FacetCounts& facets, FileReport& report) {
   if (notes.cutShort)
-    report.notes.push_back("warning: \"" + args.input +
-                           "\" seems cut short: what it holds up to the cut was converted");
-  for (const std::string& warning : notes.warnings) report.notes.push_back("warning: " + warning);
+    report.warnings.push_back("warning: \"" + input +
+                              "\" seems cut short: what it holds up to the cut was converted");
+  for (const std::string& warning : notes.warnings)
+    report.warnings.push_back("warning: " + warning);
   if (facets.larger)
-    report.notes.push_back("left out: " + Count(facets.larger, "polygon", "polygons") +
-                           " of more than three corners, which STL does not hold" +
-                           (args.noTessellation ? " (--no-tessellation keeps them whole)" : ""));
+    report.warnings.push_back("left out: " + Count(facets.larger, "polygon", "polygons") +
+                              " of more than three corners, which STL does not hold" +
+                              (args.noTessellation ? " (--no-tessellation keeps them whole)" : ""));
   if (notes.lines || notes.points) {
     std::string what = notes.lines ? Count(notes.lines, "line", "lines") : "";
     if (notes.points)
       what += (what.empty() ? "" : " and ") + Count(notes.points, "point", "points");
-    report.notes.push_back("left out: " + what + ": STL holds only facets");
+    report.warnings.push_back("left out: " + what + ": STL holds only facets");
   }
   if (facets.nonFinite)
-    report.notes.push_back("left out: " + Count(facets.nonFinite, "facet", "facets") +
-                           " with a corner at an infinite or undefined position");
+    report.warnings.push_back("left out: " + Count(facets.nonFinite, "facet", "facets") +
+                              " with a corner at an infinite or undefined position");
 }
 
-std::string NoTrianglesMessage(const Arguments& args, const FacetCounts& facets) {
-  std::string message = "\"" + args.input + "\" has no triangles to write";
+// Tessellation options given for a model that needs none say so once.
+void NoteIdleTessellationOptions(const Arguments& args, const std::string& input,
+                                 FileReport& report) {
+  std::string given;
+  const std::pair<bool, const char*> options[] = {
+      {args.tolerance.has_value(), "--tolerance"},
+      {args.relativeTolerance.has_value(), "--tolerance-relative"},
+      {args.normalTolerance.has_value(), "--normal-tolerance"},
+      {args.maxEdge.has_value(), "--max-edge"}};
+  for (const auto& [set, name] : options)
+    if (set) given += std::string(given.empty() ? "" : ", ") + name;
+  if (!given.empty())
+    report.warnings.push_back("warning: " + given + " had no effect: \"" + input +
+                              "\" holds meshes, which need no tessellation");
+}
+
+std::string NoTrianglesMessage(const Arguments& args, const std::string& input,
+                               const FacetCounts& facets) {
+  std::string message = "\"" + input + "\" has no triangles to write";
   if (facets.larger > 0 && args.noTessellation)
     message += " (its polygons have more than three corners and --no-tessellation keeps them so)";
   return message;
 }
 
-}  // namespace
+// The size of what was written to standard output: from its offset where it has one, else
+// what binary STL takes.
+std::optional<std::uint64_t> StandardOutputBytes(off_t before, bool ascii, std::uint64_t facets) {
+  const off_t after = before < 0 ? -1 : ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  if (after >= before && before >= 0) return static_cast<std::uint64_t>(after - before);
+  if (!ascii) return 84 + 50 * facets;
+  return std::nullopt;
+}
 
-void Translate(const Arguments& args, std::chrono::steady_clock::time_point start,
-               std::vector<std::string>& kept) {
+std::optional<std::uint64_t> FileBytes(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// Writes the host model through the plug-in, and tells which files each part wrote, with the
+// facets the host handed it.
+class Writing {
+ public:
+  Writing(const Arguments& args, const Job& job, const ModelSummary& summary, FileReport& report)
+      : args_(args), job_(job), summary_(summary), report_(report) {}
+
+  void Run(const HostModel::Model& model, STLConsumer& consumer) {
+    if (!args_.perPart) {
+      const off_t before = job_.output == "-" ? ::lseek(STDOUT_FILENO, 0, SEEK_CUR) : 0;
+      model.Translate(consumer);
+      const std::uint64_t facets = summary_.facets.triangles;
+      if (job_.output == "-")
+        report_.files.push_back(
+            {"standard output", "", facets, StandardOutputBytes(before, args_.ascii, facets)});
+      else
+        report_.files.push_back({job_.output, "", facets, FileBytes(job_.output)});
+      return;
+    }
+    const PartFiles names = PartFilesOf(job_.output);
+    prefix_ = job_.output.find('/') == std::string::npos ? "" : names.directory + "/";
+    DirectorySnapshot before(names.directory, names.prefix, names.suffix);
+    FileArrivals arrivals(names.directory, names.prefix, names.suffix);
+    ConsumerWatch watch(consumer, [&](bool part) { Arrived(arrivals.Take(), part); });
+    try {
+      model.Translate(watch);
+    } catch (...) {
+      for (const WrittenFile& file : report_.files) report_.kept.push_back(file.path);
+      if (arrivals.Lost())
+        for (const std::string& name : before.ChangedFiles())
+          report_.kept.push_back(prefix_ + name);
+      report_.files.clear();
+      throw;
+    }
+    if (arrivals.Lost()) {
+      report_.files.clear();
+      for (const std::string& name : before.ChangedFiles())
+        report_.files.push_back({prefix_ + name, "", CountStlFacets(prefix_ + name, args_.ascii),
+                                 FileBytes(prefix_ + name)});
+    }
+  }
+
+  // The file each part was written to, by instance (one instance a part under --per-part);
+  // empty where none is known.
+  const std::vector<std::string>& PartFile() const { return partFile_; }
+
+ private:
+  void Arrived(const std::vector<std::string>& names, bool part) {
+    std::uint64_t facets = 0;
+    std::string name;
+    if (part && parts_ < summary_.instances.size()) {
+      facets = summary_.instances[parts_].triangles;
+      name = summary_.instances[parts_].name;
+    }
+    for (const std::string& file : names) {
+      report_.files.push_back({prefix_ + file, name, facets, FileBytes(prefix_ + file)});
+      if (part) {
+        partFile_.resize(summary_.instances.size());
+        if (parts_ < partFile_.size()) partFile_[parts_] = prefix_ + file;
+      }
+    }
+    if (part) ++parts_;
+  }
+
+  const Arguments& args_;
+  const Job& job_;
+  const ModelSummary& summary_;
+  FileReport& report_;
+  std::string prefix_;
+  std::size_t parts_ = 0;
+  std::vector<std::string> partFile_;
+};
+
+void Run(const Arguments& args, const Job& job, const std::function<void()>& writing,
+         FileReport& report) {
   STLConsumerOptions options;
   SetOptions(args, options);
-  RefuseWritingOverInput(args);
-  CheckOutputDirectory(args);
-  const std::string output = args.output == "-" ? kStandardOutput : args.output;
+  RefuseWritingOverInput(job);
+  CheckOutputDirectory(args, job.output);
+  const std::string output = job.output == "-" ? kStandardOutput : job.output;
   STLConsumer consumer(UTF16String(UTF8String(output)), &options);
   const ModelingServiceSettings& services = *consumer.CustomizedServices();
-  const ReaderLimits limits{args.timeoutSeconds, args.maxMemory.value_or(DefaultMemoryLimit())};
+  const std::uint64_t memoryLimit = args.maxMemory.value_or(DefaultMemoryLimit());
+  const std::string shown = job.input == "-" ? "standard input" : job.input;
 
   HostModel::Model model;
-  RunReport report;
   ModelSummary summary;
   {
     // Freed before writing: the host model holds its own copy.
-    const ImportedModel imported = ReadInChildProcess(ReaderFor(args.input), args.input,
-                                                      ReadOptionsFor(services, args), limits);
-    AwaitStopSignalsOnAThread();
+    ImportedModel imported;
+    const StagedInput staged(job.input, args.format);
+    try {
+      ReaderFor(staged.Path()).Read(staged.Path(), ReadOptionsFor(services, args), imported);
+    } catch (const std::bad_alloc&) {
+      throw std::runtime_error("could not read \"" + shown + "\": out of memory");
+    } catch (const std::exception& error) {
+      throw std::runtime_error(staged.Shown(error.what()));
+    }
     const std::uint64_t needed = HostModelBytes(imported);
-    if (limits.memoryBytes && needed > limits.memoryBytes)
-      throw std::runtime_error("\"" + args.input + "\" needs about " + ByteSize(needed) +
+    if (memoryLimit && needed > memoryLimit)
+      throw std::runtime_error("\"" + shown + "\" needs about " + ByteSize(needed) +
                                " once its instances are placed, more than the " +
-                               ByteSize(limits.memoryBytes) + " allowed (--max-memory)");
+                               ByteSize(memoryLimit) + " allowed (--max-memory)");
     const Transform fileToOutput = FileToOutput(args, imported, services, report);
-    summary = BuildModel(imported, services, fileToOutput, args.input, model);
-    NoteWhatWasLeftOut(args, imported.notes, summary.facets, report);
+    summary = BuildModel(imported, services, fileToOutput, shown, model);
+    if (!imported.tessellated) NoteIdleTessellationOptions(args, shown, report);
+    NoteWhatWasLeftOut(args, shown, imported.notes, summary.facets, report);
     if (summary.facets.triangles == 0)
-      throw std::runtime_error(NoTrianglesMessage(args, summary.facets));
+      throw std::runtime_error(NoTrianglesMessage(args, shown, summary.facets));
   }
 
-  const PartFiles partFiles = PartFilesOf(args.output);
-  std::optional<DirectorySnapshot> before;
-  if (args.perPart) before.emplace(partFiles.directory, partFiles.prefix, partFiles.suffix);
-  const std::string prefix =
-      args.output.find('/') == std::string::npos ? "" : partFiles.directory + "/";
-  try {
-    model.Translate(consumer);
-  } catch (...) {
-    if (before)
-      for (const std::string& name : before->ChangedFiles()) kept.push_back(prefix + name);
-    throw;
-  }
-  if (args.quiet) return;
-
-  if (before) {
-    for (const std::string& name : before->ChangedFiles())
-      report.files.push_back(ReadStlFileFacts(prefix + name, args.ascii));
-  } else if (args.output == "-") {
-    report.files.push_back(StlFileFacts{"standard output", false, 0, 0});
-  } else {
-    report.files.push_back(ReadStlFileFacts(args.output, args.ascii));
-  }
+  writing();
+  Writing written(args, job, summary, report);
+  written.Run(model, consumer);
   if (args.check)
-    for (const BuiltInstance& instance : summary.instances)
-      report.checks.push_back(CheckPart(instance, args.ascii));
+    for (std::size_t i = 0; i < summary.instances.size(); ++i) {
+      report.checks.push_back(CheckPart(summary.instances[i], args.ascii));
+      if (i < written.PartFile().size() && !written.PartFile()[i].empty())
+        report.checks.back().name = written.PartFile()[i];
+    }
+  report.status = FileReport::Status::Written;
+}
+
+}  // namespace
+
+FileReport TranslateFile(const Arguments& args, const Job& job,
+                         const std::function<void()>& writing) {
+  const auto start = std::chrono::steady_clock::now();
+  FileReport report;
+  report.input = job.input;
+  try {
+    Run(args, job, writing, report);
+  } catch (const HostModel::Interrupted& interrupted) {
+    report.signal = interrupted.Signal();
+    report.error = "interrupted";
+  } catch (const std::bad_alloc&) {
+    report.error = "out of memory";
+  } catch (const std::exception& error) {
+    report.error = error.what();
+  }
+  if (report.status != FileReport::Status::Written) {
+    // A failure that an interruption caused (a pipe closed by the same Ctrl-C) is the
+    // interruption.
+    if (const int signal = HostModel::InterruptionSignal()) report.signal = signal;
+    report.files.clear();
+    report.checks.clear();
+  }
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  PrintReport(std::cerr, report);
+  return report;
 }
 
 }  // namespace Mivo::Translate

@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <chrono>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "translate/cli/Arguments.h"
+#include "translate/report/Report.h"
 
 namespace Mivo::Translate {
 
-// Reads the input in a reader process, prepares it as the plug-in asks, streams it to the
-// plug-in and reports on standard error what was done (unless quiet). Throws on failure, having
-// written nothing for a model that yields no triangles; HostModel::Interrupted when a signal
-// stopped it. On a failure of a per-part run, kept names the files written before it.
-void Translate(const Arguments& args, std::chrono::steady_clock::time_point start,
-               std::vector<std::string>& kept);
+// One file to convert.
+struct Job {
+  std::string input;   // "-": standard input
+  std::string output;  // the STL file, or the name the parts' files are made from; "-": standard
+                       // output
+};
+
+// A file's whole job in this process: reads the input, prepares it as the plug-in asks, streams
+// it to the plug-in and answers what was done, or what failed (nothing written for a model
+// that yields no triangles). Calls writing just before the first byte may be written: from
+// then on the job must not be killed, only interrupted (HostModel::RequestInterruption), so
+// that the plug-in gives up the file it writes cleanly.
+FileReport TranslateFile(const Arguments& args, const Job& job,
+                         const std::function<void()>& writing);
 
 }  // namespace Mivo::Translate

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+#include "translate/supervisor/WorkerProcess.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "translate/worker/Worker.h"
+
+namespace Mivo::Translate {
+
+namespace {
+
+// Parsers of nested formats recurse; a deep stack for the worker's first thread lets deep but
+// sound files through. It takes memory only as far as it is used, and, the process's own
+// stack, comes from the main heap's arena as an in-process read would.
+constexpr rlim_t kWorkerStack = rlim_t{1} << 30;
+
+// Where the worker finds its pipes and its terminal.
+constexpr int kJobsFd = 3, kAnswersFd = 4, kProgressFd = 5;
+
+// Between fork and exec: only calls that are safe there.
+[[noreturn]] void BecomeWorker(const std::vector<char*>& argv, const WorkerSetup& setup,
+                               const cpu_set_t* cpus, pid_t parent, int jobs, int answers) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  if (setup.ownProcessGroup) ::setpgid(0, 0);
+  if (cpus) ::sched_setaffinity(0, sizeof *cpus, cpus);
+  rlimit stack;
+  if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY &&
+      stack.rlim_cur < kWorkerStack) {
+    stack.rlim_cur = stack.rlim_max == RLIM_INFINITY || stack.rlim_max > kWorkerStack
+                         ? kWorkerStack
+                         : stack.rlim_max;
+    ::setrlimit(RLIMIT_STACK, &stack);
+  }
+  // Out of the way of the numbers they go to, then there.
+  const int high[3] = {::fcntl(jobs, F_DUPFD, 10), ::fcntl(answers, F_DUPFD, 10),
+                       setup.progress >= 0 ? ::fcntl(setup.progress, F_DUPFD, 10) : -1};
+  if (high[0] < 0 || high[1] < 0) ::_exit(127);
+  ::dup2(high[0], kJobsFd);
+  ::dup2(high[1], kAnswersFd);
+  if (high[2] >= 0) ::dup2(high[2], kProgressFd);
+  ::close_range(kProgressFd + 1, ~0u, 0);
+  // The readers' own messages (assimp's asserts) would only garble the supervisor's lines.
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0 && null != STDERR_FILENO) {
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execv("/proc/self/exe", argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+WorkerProcess::WorkerProcess(const WorkerSetup& setup) {
+  int jobs[2], answers[2];
+  if (::pipe2(jobs, O_CLOEXEC) != 0)
+    throw std::system_error(errno, std::generic_category(), "could not start a worker");
+  if (::pipe2(answers, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(jobs[0]);
+    ::close(jobs[1]);
+    throw std::system_error(error, std::generic_category(), "could not start a worker");
+  }
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> arguments = setup.arguments;
+  arguments.insert(arguments.begin() + 1,
+                   "--worker=" + std::to_string(kJobsFd) + "," + std::to_string(kAnswersFd) + "," +
+                       std::to_string(setup.progress >= 0 ? kProgressFd : -1));
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  for (const int cpu : setup.cpus) CPU_SET(cpu, &cpus);
+  const pid_t parent = ::getpid();
+
+  pid_ = ::fork();
+  if (pid_ == 0)
+    BecomeWorker(argv, setup, setup.cpus.empty() ? nullptr : &cpus, parent, jobs[0], answers[1]);
+  const int error = errno;
+  ::close(jobs[0]);
+  ::close(answers[1]);
+  jobs_ = jobs[1];
+  answers_ = answers[0];
+  if (pid_ < 0) {
+    ::close(jobs_);
+    ::close(answers_);
+    throw std::system_error(error, std::generic_category(), "could not start a worker");
+  }
+  ::fcntl(answers_, F_SETFL, ::fcntl(answers_, F_GETFL) | O_NONBLOCK);
+}
+
+WorkerProcess::~WorkerProcess() {
+  Reap(true);
+  Close();
+  if (answers_ >= 0) ::close(answers_);
+}
+
+bool WorkerProcess::Send(const Job& job) {
+  return jobs_ >= 0 && WriteFrame(jobs_, JobText(job));
+}
+
+bool WorkerProcess::ReadAnswers() {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(answers_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EAGAIN;
+    if (n == 0) return false;
+    if (!frames_.Add(buffer, static_cast<std::size_t>(n))) return false;
+  }
+}
+
+void WorkerProcess::Close() {
+  if (jobs_ >= 0) ::close(jobs_);
+  jobs_ = -1;
+}
+
+void WorkerProcess::Signal(int signal) const {
+  if (!status_) ::kill(pid_, signal);
+}
+
+int WorkerProcess::Reap(bool kill) {
+  if (status_) return *status_;
+  if (kill) ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  status_ = status;
+  return status;
+}
+
+}  // namespace Mivo::Translate

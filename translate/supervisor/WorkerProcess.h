@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "translate/worker/Frames.h"
+#include "translate/worker/Translation.h"
+
+namespace Mivo::Translate {
+
+// How a worker is started.
+struct WorkerSetup {
+  std::vector<std::string> arguments;  // the command line, given to the worker after --worker
+  std::vector<int> cpus;               // the CPUs it may run on; empty: those of the supervisor
+  bool ownProcessGroup = true;         // so that a terminal's signals reach the supervisor only
+  int progress = -1;                   // a terminal for a long read's progress; -1: none
+};
+
+// A worker process of ours, the program itself run with --worker: it takes jobs through one
+// pipe and answers through another (Worker.h). Its standard input and output are ours, its
+// standard error is closed to the readers' own messages. It dies with the supervisor. Owns the
+// process: the destructor kills and reaps it if it still runs.
+class WorkerProcess {
+ public:
+  // Throws std::system_error when it cannot be started.
+  explicit WorkerProcess(const WorkerSetup& setup);
+  ~WorkerProcess();
+  WorkerProcess(const WorkerProcess&) = delete;
+  WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  int Answers() const { return answers_; }
+
+  // Hands the worker a job; false when it is gone.
+  bool Send(const Job& job);
+  // Reads what the worker answered without waiting; false once it closed its end (it ended).
+  bool ReadAnswers();
+  // The next whole answer, if one came.
+  bool NextAnswer(std::string& text) { return frames_.Next(text); }
+  // Tells it that no more jobs come, so that it ends.
+  void Close();
+
+  void Signal(int signal) const;
+  // Waits for it to end and answers its wait status; kills it first if kill.
+  int Reap(bool kill);
+
+ private:
+  pid_t pid_ = -1;
+  int jobs_ = -1, answers_ = -1;
+  FrameBuffer frames_;
+  std::optional<int> status_;
+};
+
+}  // namespace Mivo::Translate

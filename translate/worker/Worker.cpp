@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "translate/worker/Worker.h"
+
+#include <malloc.h>
+#include <pthread.h>
+
+#include <nlohmann/json.hpp>
+
+#include "translate/worker/Frames.h"
+#include "translate/worker/Limits.h"
+#include "translate/worker/Signals.h"
+
+namespace Mivo::Translate {
+
+namespace {
+
+// The threads that readers start get the usual stack: only the job's thread, the process's
+// first, has the deep stack that the supervisor gave it for parsers of nested formats.
+constexpr std::size_t kThreadStack = std::size_t{8} << 20;
+
+}  // namespace
+
+std::string JobText(const Job& job) {
+  return nlohmann::json{{"input", job.input}, {"output", job.output}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Job JobFromText(const std::string& text) {
+  const nlohmann::json object = nlohmann::json::parse(text);
+  return Job{object.at("input").get<std::string>(), object.at("output").get<std::string>()};
+}
+
+int RunWorker(const Arguments& args) {
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) == 0) {
+    ::pthread_attr_setstacksize(&attributes, kThreadStack);
+    ::pthread_setattr_default_np(&attributes);
+    ::pthread_attr_destroy(&attributes);
+  }
+  AwaitStopSignalsOnAThread();
+  std::string text;
+  while (ReadFrame(args.workerJobs, text)) {
+    Job job;
+    try {
+      job = JobFromText(text);
+    } catch (const nlohmann::json::exception&) {
+      return 1;
+    }
+    ResetPeakMemory();
+    FileReport report =
+        TranslateFile(args, job, [&] { WriteFrame(args.workerAnswers, kWritingFrame); });
+    report.peakMemoryBytes = PeakMemory();
+    if (!WriteFrame(args.workerAnswers, ToJson(report))) return 1;
+    if (report.signal) return 0;
+    // What the model took goes back to the system before the next file.
+    ::malloc_trim(0);
+  }
+  return 0;
+}
+
+}  // namespace Mivo::Translate
