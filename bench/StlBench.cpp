@@ -20,6 +20,7 @@
 
 #include "bench/BenchMesh.h"
 #include "bench/HostCalls.h"
+#include "bench/Replacement.h"
 #include "consumer/STLConsumer.h"
 
 namespace {
@@ -122,7 +123,7 @@ std::string MakeTempDir() {
 }
 
 void PrintRuns(const char* what, const std::vector<double>& seconds) {
-  std::printf("%-7s", what);
+  std::printf("%-8s", what);
   for (double s : seconds) std::printf(" %.4f", s);
   std::printf("  (median %.4f s, min %.4f s)\n", Median(seconds),
               *std::min_element(seconds.begin(), seconds.end()));
@@ -191,12 +192,25 @@ int main(int argc, char** argv) {
   const std::vector<double> limits = TimeRuns(
       settings.runs, limitPath, [] {}, writeLimit);
   std::remove(limitPath.c_str());
+
+  // Replacing the file that stands there, as a host exporting the model again does: the same
+  // bytes through the output file, with the sync that keeps the old file safe and without it.
+  // The file replaced is on disk before each run, so that only the new one's writeback counts.
+  bool replaceOk = true;
+  const auto replacement = [&](bool synced) {
+    return TimeRuns(
+        settings.runs, dir + "/no-file", [&] { FlushToDisk(output); },
+        [&] { replaceOk = Mivo::Bench::Replace(output, buffer, synced) && replaceOk; });
+  };
+  const std::vector<double> synced = replacement(true);
+  const std::vector<double> unsynced = replacement(false);
   if (ownDir) {
     std::remove(output.c_str());
     ::rmdir(dir.c_str());
   }
-  if (!limitOk) {
-    std::fprintf(stderr, "the I/O-limit write to %s failed\n", dir.c_str());
+  if (!limitOk || !replaceOk) {
+    std::fprintf(stderr, "the %s write to %s failed\n", limitOk ? "replacing" : "I/O-limit",
+                 dir.c_str());
     return 1;
   }
 
@@ -209,12 +223,18 @@ int main(int argc, char** argv) {
   PrintRuns("write", writes);
   PrintRuns("calls", calls);
   PrintRuns("limit", limits);
+  PrintRuns("synced", synced);
+  PrintRuns("unsynced", unsynced);
   const double callsOnly = Median(calls);
   std::printf("write/limit %.2fx, %.0f MB/s, %.1f ns per facet (host calls %.1f)\n", median / limit,
               bytes / median / 1e6, median / facets * 1e9, callsOnly / facets * 1e9);
   std::printf("write - calls = %.2f x limit (checksum %g)\n", (median - callsOnly) / limit,
               callsSum);
-  std::printf("format=%s facets=%u median_s=%.4f calls_s=%.4f limit_s=%.4f peak_rss_kb=%ld\n",
-              format, facets, median, callsOnly, limit, peakRss);
+  std::printf("replacing the file: synced %.4f s, unsynced %.4f s: the sync costs %.4f s\n",
+              Median(synced), Median(unsynced), Median(synced) - Median(unsynced));
+  std::printf(
+      "format=%s facets=%u median_s=%.4f calls_s=%.4f limit_s=%.4f replace_synced_s=%.4f "
+      "replace_unsynced_s=%.4f peak_rss_kb=%ld\n",
+      format, facets, median, callsOnly, limit, Median(synced), Median(unsynced), peakRss);
   return 0;
 }

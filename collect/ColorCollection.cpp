@@ -3,49 +3,31 @@
 
 #include "collect/ColorRegistry.h"
 #include "collect/GeometryRegistry.h"
-#include "consumer/STLConsumerImpl.h"
 
 namespace Mivo {
 
-namespace {
-
-bool WantsColor(STLConsumerOptions& options) {
-  return options.WantBinary() && options.WantColor();
-}
-
-}  // namespace
-
-STLConsumerImpl::Result STLConsumerImpl::Consume(IRenderStyle* style) {
-  if (!colors || !style || !WantsColor(*options)) return IConsumer::ObjectReleasable;
+void ColorRegistry::Store(IRenderStyle& style) {
   Color color;
-  if (style->GetColor(color) != ValueSpecified) return IConsumer::ObjectReleasable;
-  colors->styleColors[style->ObjectId()] = color;
-  return IConsumer::ObjectReleasable;
+  if (style.GetColor(color) != ValueSpecified) return;
+  styleColors[style.ObjectId()] = color;
 }
 
-// The part's own first style, else that of its first child; otherwise the previous part's
-// style stays current.
-void STLConsumerImpl::SelectPartStyle(IPart* part) {
-  if (!colors || !geometry || !part || part->ChildCount() == 0 || !WantsColor(*options)) return;
-  const IdSet partStyles = part->RenderStyleIds();
+void ColorRegistry::SelectPartStyle(const IPart& part, const GeometryRegistry& geometry) {
+  const IdSet partStyles = part.RenderStyleIds();
   if (!partStyles.IsEmpty()) {
-    colors->currentStyleId = partStyles.At(0);
+    currentStyleId = partStyles.At(0);
     return;
   }
-  const UTF8String firstChild = part->Child(0).Id();
+  const UTF8String firstChild = part.Child(0).Id();
   IdSet childStyles;
-  if (const auto mesh = geometry->meshes.find(firstChild);
-      mesh != geometry->meshes.end() && mesh->second) {
+  if (const auto mesh = geometry.meshes.find(firstChild);
+      mesh != geometry.meshes.end() && mesh->second) {
     childStyles = mesh->second->RenderStyleIds();
-  } else if (const auto set = geometry->geometricSets.find(firstChild);
-             set != geometry->geometricSets.end() && set->second) {
+  } else if (const auto set = geometry.geometricSets.find(firstChild);
+             set != geometry.geometricSets.end() && set->second) {
     childStyles = set->second->RenderStyleIds();
   }
-  if (!childStyles.IsEmpty()) colors->currentStyleId = childStyles.At(0);
-}
-
-Color& STLConsumerImpl::StyleColor(const UTF8String& id) {
-  return colors->styleColors[id];
+  if (!childStyles.IsEmpty()) currentStyleId = childStyles.At(0);
 }
 
 }  // namespace Mivo

@@ -13,7 +13,7 @@ STLConsumer::STLConsumer(const UTF16String& outputPath, STLConsumerOptions* opti
 STLConsumer::~STLConsumer() = default;
 
 STLConsumerOptions* STLConsumer::Options() const {
-  return impl_->options;
+  return impl_->Options();
 }
 
 const ITranslationEventListener* STLConsumer::TranslationEventListener() {
@@ -41,7 +41,7 @@ void STLConsumer::Consume(const UTF8String&, const EntityAttributes&) {}
 void STLConsumer::EndContainerObjectConsume(const UTF8String&) const {}
 
 ModelingServiceSettings* STLConsumer::CustomizedServices() const {
-  return impl_->serviceSettings.get();
+  return impl_->ServiceSettings();
 }
 
 // The objects the consumer writes go to their handlers ...

@@ -10,30 +10,30 @@
 namespace Mivo {
 
 STLConsumerImpl::STLConsumerImpl(const UTF16String& path, STLConsumerOptions* opts)
-    : outputPath(path), options(opts), bigEndianHost(IOUtil::IsBigEndian()) {
+    : outputPath_(path), options_(opts), bigEndianHost_(IOUtil::IsBigEndian()) {
   // Everything the consumer does reads the options: refuse to be made without them.
-  if (!options) throw std::invalid_argument("STLConsumer needs an options object");
+  if (!options_) throw std::invalid_argument("STLConsumer needs an options object");
   DeriveServiceSettings();
-  uniqueNames = std::make_unique<UniqueName>();
-  uniqueNames->SetDelimiter(UTF16String(UTF8String("_")));
+  uniqueNames_ = std::make_unique<UniqueName>();
+  uniqueNames_->SetDelimiter(UTF16String(UTF8String("_")));
 }
 
 STLConsumerImpl::~STLConsumerImpl() {
-  serviceSettings.reset();
-  colors.reset();
-  geometry.reset();
-  uniqueNames.reset();
+  serviceSettings_.reset();
+  colors_.reset();
+  geometry_.reset();
+  uniqueNames_.reset();
 }
 
 // What the host must do to a model before STL can take it: triangles, no containers or
 // assemblies, transforms applied, and the one unit that STL leaves implicit.
 void STLConsumerImpl::DeriveServiceSettings() {
-  serviceSettings = std::make_unique<EditableModelingServiceSettings>();
-  serviceSettings->SetWantVornConversion(false);
-  if (options->WantVornTessellation()) {
-    serviceSettings->SetWantVornTessellation(true);
-    if (const VornTessellationSettings* from = options->TessellationSettings()) {
-      EditableVornTessellationSettings* to = serviceSettings->TessellationSettings();
+  serviceSettings_ = std::make_unique<EditableModelingServiceSettings>();
+  serviceSettings_->SetWantVornConversion(false);
+  if (options_->WantVornTessellation()) {
+    serviceSettings_->SetWantVornTessellation(true);
+    if (const VornTessellationSettings* from = options_->TessellationSettings()) {
+      EditableVornTessellationSettings* to = serviceSettings_->TessellationSettings();
       // Negative values and NaN mean "not set": the host keeps its own.
       bool enabled = false;
       const double surface = from->SurfaceTolerance(enabled);
@@ -47,7 +47,7 @@ void STLConsumerImpl::DeriveServiceSettings() {
   }
   EditableFlattenSettings flatten;
   flatten.SetFlattenGeometryContainer(true);
-  switch (options->FileSaveMode()) {
+  switch (options_->FileSaveMode()) {
     case STLConsumerOptions::SingleFile:
       flatten.SetFlattenAssembly(true, FlattenSettings::IntoOnePart);
       break;
@@ -57,21 +57,21 @@ void STLConsumerImpl::DeriveServiceSettings() {
     default:
       break;
   }
-  serviceSettings->SetFlattenSettings(&flatten);
-  serviceSettings->CreateUnitScaleSettingsForOneUnitFormat(options->UnitScaleSettings());
-  serviceSettings->SetWantFlushTransform(true);
-  serviceSettings->FlushTransformSettings()->SetFlushLeafGeometryTransform(true);
+  serviceSettings_->SetFlattenSettings(&flatten);
+  serviceSettings_->CreateUnitScaleSettingsForOneUnitFormat(options_->UnitScaleSettings());
+  serviceSettings_->SetWantFlushTransform(true);
+  serviceSettings_->FlushTransformSettings()->SetFlushLeafGeometryTransform(true);
 }
 
 void STLConsumerImpl::BeginProcess() {
   EndProcess();
-  colors = std::make_unique<ColorRegistry>();
-  geometry = std::make_unique<GeometryRegistry>();
+  colors_ = std::make_unique<ColorRegistry>();
+  geometry_ = std::make_unique<GeometryRegistry>();
 }
 
 void STLConsumerImpl::EndProcess() {
-  geometry.reset();
-  colors.reset();
+  geometry_.reset();
+  colors_.reset();
 }
 
 }  // namespace Mivo

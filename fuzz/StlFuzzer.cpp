@@ -289,7 +289,7 @@ Files Run(const Program& p, bool binary) {
   Files files;
   for (const Call& call : p.calls) {
     const Snapshot before = Snap(out);
-    const int counted = consumer.filesWritten;
+    const int counted = consumer.FilesWritten();
     bool failed = false;
     try {
       Deliver(consumer, call);
@@ -303,7 +303,7 @@ Files Run(const Program& p, bool binary) {
     }
     const Snapshot after = Snap(out);
     const std::vector<std::string> changed = Changed(before, after);
-    const int written = consumer.filesWritten - counted;
+    const int written = consumer.FilesWritten() - counted;
     if (changed.size() != static_cast<std::size_t>(written) || written > 1 || (failed && written))
       Fail("the consumer counted " + std::to_string(written) + " new files but " +
            std::to_string(changed.size()) + " entries changed" +

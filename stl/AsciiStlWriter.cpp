@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 // ASCII STL: one solid named ASCII holding every facet of the file's meshes, numbers as %e.
 
+#include "stl/AsciiStlWriter.h"
+
 #include <cstring>
 
-#include "collect/GeometryRegistry.h"
-#include "consumer/STLConsumerImpl.h"
 #include "host/LocaleHelper.h"
 #include "host/NumericConverter.h"
 #include "stl/FacetNormal.h"
 #include "stl/FacetWalk.h"
-#include "stl/OutputFile.h"
 #include "stl/ScientificFormat.h"
 
 namespace Mivo {
@@ -79,18 +78,22 @@ void WriteAsciiMesh(OutputFile& out, Reservation& room, const IPolygonMesh& mesh
 
 }  // namespace
 
-void STLConsumerImpl::WriteAsciiStl(const UTF8String& path) {
-  const std::vector<IPolygonMesh*>& meshes = geometry->selectedMeshes;
+void WriteAsciiSolid(OutputFile& out, const std::vector<IPolygonMesh*>& meshes) {
   if (meshes.empty()) return;
-  OutputFile out(path, "w");
   // The formatter never consults the locale; the guard keeps anything the host's objects print
   // while we run in the classic locale as well.
   const LocaleHelper classic{UTF8String("")};
   const int n = NumericConverter::SizeToInt(meshes.size());
   Reservation room(out, CountFacets(meshes));
   for (int i = 0; i < n; ++i) WriteAsciiMesh(out, room, *meshes[i], i == 0, i == n - 1);
+}
+
+bool WriteAsciiStlFile(const UTF8String& path, const std::vector<IPolygonMesh*>& meshes) {
+  if (meshes.empty()) return false;
+  OutputFile out(path, "w");
+  WriteAsciiSolid(out, meshes);
   out.Commit();
-  ++filesWritten;
+  return true;
 }
 
 }  // namespace Mivo

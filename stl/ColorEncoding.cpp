@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "collect/ColorRegistry.h"
-#include "consumer/STLConsumerImpl.h"
 #include "host/NumericConverter.h"
 
 namespace Mivo {
@@ -32,11 +30,10 @@ std::uint16_t ColorToAttribute(const Color& color, bool own) {
   return NumericConverter::IntToUShort(value);
 }
 
-std::size_t STLConsumerImpl::HeaderColorBlock(
-    std::array<char, kHeaderColorBlockSize>& block) const {
-  if (!colors || colors->currentStyleId.IsEmpty()) return 0;
-  const auto found = colors->styleColors.find(colors->currentStyleId);
-  if (found == colors->styleColors.end()) return 0;
+std::size_t FacetColors::HeaderBlock(std::array<char, kHeaderBlockSize>& block) const {
+  if (!styleColors_ || headerStyleId_->IsEmpty()) return 0;
+  const auto found = styleColors_->find(*headerStyleId_);
+  if (found == styleColors_->end()) return 0;
   const Color color = found->second;
   const char tag[] = "COLOR=";
   std::memcpy(block.data(), tag, 6);
@@ -44,17 +41,17 @@ std::size_t STLConsumerImpl::HeaderColorBlock(
   block[7] = static_cast<char>(ClampByte(color.Green()));
   block[8] = static_cast<char>(ClampByte(color.Blue()));
   block[9] = static_cast<char>(ClampByte(color.Alpha()));
-  return kHeaderColorBlockSize;
+  return kHeaderBlockSize;
 }
 
-void STLConsumerImpl::PrepareMeshColor(const IPolygonMesh& mesh, MeshColorContext& context) {
-  context.wanted = options->WantColor() && colors;
+void FacetColors::PrepareMesh(const IPolygonMesh& mesh, MeshColorContext& context) {
+  context.wanted = facetColors_ && styleColors_;
   context.meshColor = Color(0, 0, 0);
   context.hasOwnColor = false;
   if (context.wanted) {
     const IdSet styles = mesh.RenderStyleIds();
     if (!styles.IsEmpty()) {
-      context.meshColor = StyleColor(styles.At(0));
+      context.meshColor = (*styleColors_)[styles.At(0)];
       context.hasOwnColor = true;
     }
   }
@@ -63,8 +60,8 @@ void STLConsumerImpl::PrepareMeshColor(const IPolygonMesh& mesh, MeshColorContex
 }
 
 // A polygon's own style wins over the mesh's; without either the facet is black, not own.
-std::uint16_t STLConsumerImpl::FacetAttribute(const IPolygonMesh& mesh, std::uint32_t polygon,
-                                              const MeshColorContext& context) {
+std::uint16_t FacetColors::Attribute(const IPolygonMesh& mesh, std::uint32_t polygon,
+                                     const MeshColorContext& context) {
   if (!context.wanted) return kNoColorAttribute;
   const IdSet* styles = nullptr;
   std::uint32_t index = 0;
@@ -75,7 +72,7 @@ std::uint16_t STLConsumerImpl::FacetAttribute(const IPolygonMesh& mesh, std::uin
     styles = &context.polygonStyleSets.At(index);
   }
   if (!styles || styles->IsEmpty()) return ColorToAttribute(context.meshColor, context.hasOwnColor);
-  return ColorToAttribute(StyleColor(styles->At(0)), true);
+  return ColorToAttribute((*styleColors_)[styles->At(0)], true);
 }
 
 }  // namespace Mivo

@@ -22,13 +22,9 @@ void ForEachFacet(const IPolygonMesh& mesh, Facet&& facet) {
   }
 }
 
-// The facets of the meshes, counted by a walk of their own, as the writers will write them.
-inline std::uint64_t CountFacets(const std::vector<IPolygonMesh*>& meshes) {
-  std::uint64_t facets = 0;
-  for (const IPolygonMesh* mesh : meshes)
-    ForEachFacet(*mesh, [&](std::uint32_t, const IPolygon&) { ++facets; });
-  return facets;
-}
+// The facets of the meshes, counted by a walk of their own, as the writers will write them. A
+// mesh listed more than once is walked once and counted as often as it is listed.
+std::uint64_t CountFacets(const std::vector<IPolygonMesh*>& meshes);
 
 // The three corners of one facet, in the polygon's order, as the host answered them.
 struct FacetCorners {

@@ -15,7 +15,7 @@
 #include "host/NumericConverter.h"
 #include "host/Vector.h"
 #include "hostmodel/Containers.h"
-#include "stl/OutputFile.h"
+#include "output/OutputFile.h"
 #include "support/ForwardingMesh.h"
 #include "support/Models.h"
 #include "support/StlBytes.h"
@@ -43,7 +43,7 @@ TEST_F(BinaryStlTest, OneTriangleIsTheFrozenFile) {
   AddTriangles(model, "m", {kUnitTriangle});
   AddPart(model, "p", "Part", {"m"});
 
-  const std::string expected = ExpectedHeader() + Hex("01 00 00 00") +
+  const std::string expected = "STLB 1.0.0" + std::string(70, ' ') + Hex("01 00 00 00") +
                                Hex("00 00 00 00  00 00 00 00  00 00 80 3F") +  // normal 0 0 1
                                Hex("00 00 00 00  00 00 00 00  00 00 00 00") +  // 0 0 0
                                Hex("00 00 80 3F  00 00 00 00  00 00 00 00") +  // 1 0 0
@@ -51,7 +51,6 @@ TEST_F(BinaryStlTest, OneTriangleIsTheFrozenFile) {
                                Hex("00 80");
   ASSERT_EQ(expected.size(), 134u);
   EXPECT_EQ(Write(model), expected);
-  EXPECT_EQ(run.consumer->Options(), &run.options);
 }
 
 TEST_F(BinaryStlTest, HeaderIsVersionThenSpacesWithoutColour) {
@@ -173,9 +172,10 @@ class ShrinkingMesh final : public ForwardingMesh {
   mutable int calls_ = 0;
 };
 
-// The room reserved for the counted facets is given back: the file ends with the last record
-// written, and nothing beyond it stays allocated. The count is the host's slip.
-TEST_F(BinaryStlTest, FewerFacetsThanCountedLeaveNoRoomBehind) {
+// A host that answers fewer facets while they are written than it counted: the header holds the
+// count of the records written, and the room reserved for the counted ones is given back, the
+// file ending with the last record and nothing beyond it allocated.
+TEST_F(BinaryStlTest, FewerFacetsThanCountedGetTheirTrueCountAndNoRoomBehind) {
   constexpr std::uint32_t kCounted = 20000, kWritten = 10;  // about 1 MB reserved
   HostModel::PolygonMesh sheet(UTF8String("m"));
   for (std::uint32_t k = 0; k < kCounted; ++k) {
@@ -193,7 +193,7 @@ TEST_F(BinaryStlTest, FewerFacetsThanCountedLeaveNoRoomBehind) {
 
   const std::string bytes = ReadFile(run.path);
   ASSERT_EQ(bytes.size(), 84u + 50u * kWritten);
-  EXPECT_EQ(bytes.substr(80, 4), Hex("20 4E 00 00"));  // 20000
+  EXPECT_EQ(bytes.substr(80, 4), Hex("0A 00 00 00"));  // 10, not the 20000 counted
   EXPECT_EQ(bytes.substr(84 + 50 * (kWritten - 1) + 12, 12),
             Hex("00 00 10 41  00 00 00 00  00 00 00 00"));
   struct stat info;

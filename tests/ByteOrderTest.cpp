@@ -7,33 +7,27 @@
 
 #include <string>
 
-#include "consumer/STLConsumerImpl.h"
 #include "host/IOUtil.h"
-#include "hostmodel/Containers.h"
 #include "hostmodel/PolygonMesh.h"
+#include "stl/BinaryStlWriter.h"
 #include "support/StlBytes.h"
 #include "support/TestFiles.h"
 
 namespace Mivo::Test {
 namespace {
 
-using HostModel::Part;
 using HostModel::PolygonMesh;
-using HostModel::RenderStyle;
 
-// Three facets in three colours: the mesh's red, a polygon's blue and a polygon's orange.
-// Positions and normals are exact in float, so every machine computes the same bytes. Checked
-// with numpy-stl (positions) and three.js (colours) when it was frozen.
+// Three facets in three colours: the mesh's red, a polygon's blue and a polygon's orange, the
+// header's colour red. Positions and normals are exact in float, so every machine computes the
+// same bytes. Checked with numpy-stl (positions) and three.js (colours) when it was frozen.
 std::string WriteColouredModel(bool reverseBytes) {
   TempDir dir;
-  STLConsumerOptions options;
-  options.SetWantBinary(true);
-  options.SetWantColor(true);
-  STLConsumerImpl impl(UTF16String(UTF8String(dir / "model.stl")), &options);
-  impl.bigEndianHost = reverseBytes;
-  RenderStyle red(UTF8String("red"), Color(255, 0, 0));
-  RenderStyle blue(UTF8String("blue"), Color(0, 0, 255));
-  RenderStyle orange(UTF8String("orange"), Color(255, 128, 0));
+  FacetColors::StyleColors styles = {{UTF8String("red"), Color(255, 0, 0)},
+                                     {UTF8String("blue"), Color(0, 0, 255)},
+                                     {UTF8String("orange"), Color(255, 128, 0)}};
+  const UTF8String headerStyle("red");
+  FacetColors colors(styles, headerStyle, true);
   PolygonMesh mesh(UTF8String("mesh"));
   mesh.AddVertex(0, 0, 0);
   mesh.AddVertex(1.5, 0, 0);
@@ -45,19 +39,12 @@ std::string WriteColouredModel(bool reverseBytes) {
   mesh.SetRenderStyleIds(IdSet{UTF8String("red")});
   mesh.SetPolygonStyle(1, mesh.AddPolygonStyleSet(IdSet{UTF8String("blue")}));
   mesh.SetPolygonStyle(2, mesh.AddPolygonStyleSet(IdSet{UTF8String("orange")}));
-  Part part(UTF8String("part"), UTF16String(u"Part"));
-  part.AddChild(UTF8String("mesh"));
-  part.SetRenderStyleIds(IdSet{UTF8String("red")});
-  impl.BeginProcess();
-  for (IRenderStyle* style : {&red, &blue, &orange}) impl.Consume(style);
-  impl.Consume(&mesh);
-  impl.Consume(&part);
-  impl.EndProcess();
+  EXPECT_TRUE(WriteBinaryStlFile(UTF8String(dir / "model.stl"), {&mesh}, reverseBytes, colors));
   return ReadFile(dir / "model.stl");
 }
 
 TEST(ByteOrderTest, ColouredFileIsTheFrozenBytes) {
-  const std::string header = ExpectedHeader("COLOR=" + Hex("FF 00 00 FF"));
+  const std::string header = "STLB 1.0.0 COLOR=" + Hex("FF 00 00 FF") + std::string(59, ' ');
   const std::string expected =
       header + Hex("03 00 00 00") +
       // normal, three corners, attribute
@@ -70,6 +57,7 @@ TEST(ByteOrderTest, ColouredFileIsTheFrozenBytes) {
       Hex("00 00 00 80  00 00 00 00  00 00 80 3F") + Hex("00 00 00 00  00 00 00 00  00 00 00 00") +
       Hex("00 00 00 00  00 00 10 C0  00 00 00 00") + Hex("00 00 C0 3F  00 00 00 00  00 00 00 00") +
       Hex("FF 01");  // red 31, green 15
+  ASSERT_EQ(header.size(), 80u);
   ASSERT_EQ(expected.size(), 234u);
   EXPECT_EQ(WriteColouredModel(IOUtil::IsBigEndian()), expected);
 }

@@ -153,7 +153,7 @@ class PartStyleTest : public ::testing::Test {
     for (const auto& child : children) part.AddChild(UTF8String(child));
     part.SetRenderStyleIds(std::move(styles));
     impl.SelectPartStyle(&part);
-    return impl.colors->currentStyleId.Str();
+    return impl.Colors()->currentStyleId.Str();
   }
 };
 
@@ -173,10 +173,10 @@ TEST_F(PartStyleTest, StylesStoreOnlySpecifiedColoursLatestWins) {
   EXPECT_EQ(impl.Consume(&first), IConsumer::ObjectReleasable);
   impl.Consume(&second);
   EXPECT_EQ(impl.Consume(&unset), IConsumer::ObjectReleasable);
-  EXPECT_EQ(impl.colors->styleColors.at(UTF8String("s")).Blue(), 255);
+  EXPECT_EQ(impl.Colors()->styleColors.at(UTF8String("s")).Blue(), 255);
   // Asking for a colour nobody stored leaves a default entry behind.
   EXPECT_EQ(impl.StyleColor(UTF8String("none")).Red(), 0);
-  EXPECT_EQ(impl.colors->styleColors.count(UTF8String("none")), 1u);
+  EXPECT_EQ(impl.Colors()->styleColors.count(UTF8String("none")), 1u);
 }
 
 TEST_F(PartStyleTest, NothingIsGatheredWithoutBinaryColourOutput) {
@@ -187,7 +187,7 @@ TEST_F(PartStyleTest, NothingIsGatheredWithoutBinaryColourOutput) {
     EXPECT_EQ(impl.Consume(&style), IConsumer::ObjectReleasable);
     EXPECT_EQ(Select({"mesh"}, IdSet{UTF8String("A")}), "");
   }
-  EXPECT_TRUE(impl.colors->styleColors.empty());
+  EXPECT_TRUE(impl.Colors()->styleColors.empty());
 }
 
 TEST_F(PartStyleTest, TheHeaderBlockNeedsAStoredColourAndAddsNothing) {
@@ -195,7 +195,7 @@ TEST_F(PartStyleTest, TheHeaderBlockNeedsAStoredColourAndAddsNothing) {
   EXPECT_EQ(impl.HeaderColorBlock(block), 0u);
   Select({"mesh"});
   EXPECT_EQ(impl.HeaderColorBlock(block), 0u);
-  EXPECT_TRUE(impl.colors->styleColors.empty());
+  EXPECT_TRUE(impl.Colors()->styleColors.empty());
   impl.StyleColor(UTF8String("C"));  // a default entry counts
   ASSERT_EQ(impl.HeaderColorBlock(block), 10u);
   EXPECT_EQ(std::string(block.data(), 10), "COLOR=" + Hex("00 00 00 FF"));

@@ -7,47 +7,77 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "hostmodel/Containers.h"
+#include "hostmodel/Model.h"
 #include "support/Models.h"
+#include "support/TestFiles.h"
 
 namespace Mivo::Test {
 namespace {
 
-TEST(ConsumerFrontTest, IgnoredKindsAnswerReleasableAndTouchNothing) {
+// Every kind the consumer does not write, streamed in the middle of a run as a host would: each
+// may be released at once, since the consumer keeps nothing of it, and the file the run writes is
+// the one it writes without them. The objects are null, so that any use of one is a crash.
+IConsumer::ConsumptionReturnTypeEnum StreamIgnoredKinds(STLConsumer& consumer) {
+  const IConsumer::ConsumptionReturnTypeEnum answers[] = {
+      consumer.Consume(SnapshotStream()),
+      consumer.Consume(static_cast<IConfig*>(nullptr)),
+      consumer.Consume(static_cast<IGenericObject*>(nullptr)),
+      consumer.Consume(static_cast<ICoordSys*>(nullptr)),
+      consumer.Consume(static_cast<IView*>(nullptr)),
+      consumer.Consume(static_cast<ICamera*>(nullptr)),
+      consumer.Consume(static_cast<IAssemblyFeatureOverride*>(nullptr)),
+      consumer.Consume(static_cast<IAnnotationCalloutElement*>(nullptr)),
+      consumer.Consume(static_cast<IAnnotationCallout*>(nullptr)),
+      consumer.Consume(static_cast<IExtensionGeometry*>(nullptr)),
+      consumer.Consume(static_cast<IPointCloud*>(nullptr)),
+      consumer.Consume(static_cast<ILod*>(nullptr)),
+      consumer.Consume(static_cast<IWorkPlane*>(nullptr)),
+      consumer.Consume(static_cast<IWorkAxis*>(nullptr)),
+      consumer.Consume(static_cast<IWorkPoint*>(nullptr)),
+      consumer.Consume(static_cast<ISketch*>(nullptr)),
+      consumer.Consume(static_cast<ICurve*>(nullptr)),
+      consumer.Consume(static_cast<IPoint*>(nullptr)),
+      consumer.Consume(static_cast<IGroup*>(nullptr)),
+      consumer.Consume(static_cast<ILayer*>(nullptr)),
+      consumer.Consume(static_cast<IMaterialTexture*>(nullptr)),
+      consumer.Consume(static_cast<IAssembly*>(nullptr)),
+      consumer.Consume(static_cast<IInstance*>(nullptr)),
+      consumer.Consume(static_cast<IBrep*>(nullptr)),
+  };
+  consumer.Consume(UTF8String("m"), EntityAttributes());
+  consumer.EndContainerObjectConsume(UTF8String("m"));
+  for (const auto answer : answers)
+    if (answer != IConsumer::ObjectReleasable) return answer;
+  return IConsumer::ObjectReleasable;
+}
+
+TEST(ConsumerFrontTest, IgnoredKindsMayBeReleasedAndChangeNothingWritten) {
+  TempDir dir;
+  HostModel::Model model;
+  AddTriangles(model, "m", {kUnitTriangle});
+  AddPart(model, "p", "Part", {"m"});
+  ConsumerUnderTest plain(dir / "plain.stl"), mixed(dir / "mixed.stl");
+  model.Translate(plain.Make());
+  STLConsumer& consumer = mixed.Make();
+  // Outside a run, and inside one between the mesh and the part that lists it.
+  EXPECT_EQ(StreamIgnoredKinds(consumer), IConsumer::ObjectReleasable);
+  consumer.BeginProcess(nullptr, nullptr);
+  HostModel::PolygonMesh& mesh = AddTriangles(model, "m", {kUnitTriangle});
+  consumer.Consume(&mesh);
+  EXPECT_EQ(StreamIgnoredKinds(consumer), IConsumer::ObjectReleasable);
+  HostModel::Part part(UTF8String("p"), UTF16String(u"Part"));
+  part.AddChild(UTF8String("m"));
+  consumer.Consume(&part);
+  consumer.EndProcess();
+  consumer.EndProcess();
+  EXPECT_EQ(ReadFile(mixed.path), ReadFile(plain.path));
+  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"mixed.stl", "plain.stl"}));
+}
+
+TEST(ConsumerFrontTest, NothingToOfferTheHostBeyondTheFiles) {
   STLConsumerOptions options;
   STLConsumer consumer(UTF16String(UTF8String("/nonexistent/x.stl")), &options);
-  // Outside a run and inside one alike.
-  for (int run = 0; run < 2; ++run) {
-    if (run) consumer.BeginProcess(nullptr, nullptr);
-    const IConsumer::ConsumptionReturnTypeEnum answers[] = {
-        consumer.Consume(SnapshotStream()),
-        consumer.Consume(static_cast<IConfig*>(nullptr)),
-        consumer.Consume(static_cast<IGenericObject*>(nullptr)),
-        consumer.Consume(static_cast<ICoordSys*>(nullptr)),
-        consumer.Consume(static_cast<IView*>(nullptr)),
-        consumer.Consume(static_cast<ICamera*>(nullptr)),
-        consumer.Consume(static_cast<IAssemblyFeatureOverride*>(nullptr)),
-        consumer.Consume(static_cast<IAnnotationCalloutElement*>(nullptr)),
-        consumer.Consume(static_cast<IAnnotationCallout*>(nullptr)),
-        consumer.Consume(static_cast<IExtensionGeometry*>(nullptr)),
-        consumer.Consume(static_cast<IPointCloud*>(nullptr)),
-        consumer.Consume(static_cast<ILod*>(nullptr)),
-        consumer.Consume(static_cast<IWorkPlane*>(nullptr)),
-        consumer.Consume(static_cast<IWorkAxis*>(nullptr)),
-        consumer.Consume(static_cast<IWorkPoint*>(nullptr)),
-        consumer.Consume(static_cast<ISketch*>(nullptr)),
-        consumer.Consume(static_cast<ICurve*>(nullptr)),
-        consumer.Consume(static_cast<IPoint*>(nullptr)),
-        consumer.Consume(static_cast<IGroup*>(nullptr)),
-        consumer.Consume(static_cast<ILayer*>(nullptr)),
-        consumer.Consume(static_cast<IMaterialTexture*>(nullptr)),
-        consumer.Consume(static_cast<IAssembly*>(nullptr)),
-        consumer.Consume(static_cast<IInstance*>(nullptr)),
-        consumer.Consume(static_cast<IBrep*>(nullptr)),
-    };
-    for (const auto answer : answers) EXPECT_EQ(answer, IConsumer::ObjectReleasable);
-  }
-  consumer.Consume(UTF8String("id"), EntityAttributes());
-  consumer.EndContainerObjectConsume(UTF8String("id"));
   EXPECT_EQ(consumer.TranslationEventListener(), nullptr);
   EXPECT_EQ(consumer.WorkdataForAnalytics(), nullptr);
   IdSet extensions{UTF8String("stl")};
@@ -55,8 +85,22 @@ TEST(ConsumerFrontTest, IgnoredKindsAnswerReleasableAndTouchNothing) {
   EXPECT_EQ(extensions.Size(), 1u);
   SnapshotStream snapshot;
   EXPECT_EQ(consumer.PreviousSnapshot(snapshot), ValueNotSpecified);
-  consumer.EndProcess();
-  consumer.EndProcess();
+}
+
+// Options() is the object the consumer reads while it writes: the host may change it there.
+TEST(ConsumerFrontTest, OptionsAreTheOnesTheWritersRead) {
+  TempDir dir;
+  HostModel::Model model;
+  AddTriangles(model, "m", {kUnitTriangle});
+  AddPart(model, "p", "Part", {"m"});
+  ConsumerUnderTest run(dir / "model.stl");
+  STLConsumer& consumer = run.Make();
+  consumer.Options()->SetWantBinary(false);
+  model.Translate(consumer);
+  EXPECT_EQ(ReadFile(run.path).substr(0, 12), "solid ASCII\n");
+  consumer.Options()->SetWantBinary(true);
+  model.Translate(consumer);
+  EXPECT_EQ(ReadFile(run.path).size(), 134u);
 }
 
 // The service settings as text, for whole-object comparisons.

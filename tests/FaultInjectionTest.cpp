@@ -24,6 +24,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,9 +34,11 @@
 #include "host/Exception.h"
 #include "hostmodel/Containers.h"
 #include "hostmodel/PolygonMesh.h"
-#include "stl/OutputFile.h"
+#include "output/OutputFile.h"
+#include "stl/BinaryStlWriter.h"
 #include "support/ForwardingMesh.h"
 #include "support/Sheets.h"
+#include "support/StlBytes.h"
 #include "support/TestFiles.h"
 
 namespace Mivo::Test {
@@ -113,6 +116,11 @@ struct FaultCase {
   int systemError;
   bool unprivileged = false;  // run by a user whom the file's protection binds, also as root
 };
+
+// What the test lists show for a case: its name, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // Three output buffers of binary records (five times that as ASCII): beyond one buffer.
 constexpr int kSheetFacets = static_cast<int>(3 * OutputFile::kBufferSize / 50);
@@ -219,7 +227,7 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
     outcome.tempBytesAtFault = TempFileBytes(path);
     throw HostFault();
   });
-  outcome.filesBefore = impl.filesWritten;
+  outcome.filesBefore = impl.FilesWritten();
   if (c.fault == Fault::kNoDescriptors) {
     // Every descriptor in use: the writer can open nothing more. (The sanitizers' own checks
     // need descriptors too, so their run cannot arrange this.)
@@ -251,7 +259,7 @@ Outcome Attempt(const FaultCase& c, bool binary, const std::string& path) {
     outcome.kind = Outcome::kOther;
     Copy(outcome.what, e.what());
   }
-  outcome.filesAfter = impl.filesWritten;
+  outcome.filesAfter = impl.FilesWritten();
   return outcome;
 }
 
@@ -462,32 +470,39 @@ class OutputPathTest : public ::testing::TestWithParam<bool> {
     PolygonMesh mesh(UTF8String("mesh"));
     AddSheet(mesh, n);
     Export(impl, {&mesh});
-    return impl.filesWritten;
+    return impl.FilesWritten();
   }
 };
 
+// Under the umask of a user who keeps files from others (027), not the common 022, so that a
+// writer that assumes 022 is seen.
 TEST_P(OutputPathTest, NewFileGetsTheUsualPermissions) {
   TempDir dir;
-  const mode_t mask = ::umask(0);
+  const mode_t mask = ::umask(027);
+  const int written = Write(dir / "model.stl");
   ::umask(mask);
-  EXPECT_EQ(Write(dir / "model.stl"), 1);
-  EXPECT_EQ(ModeOf(dir / "model.stl") & 07777, 0666 & ~mask);
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(ModeOf(dir / "model.stl") & 07777, 0640u);
 }
 
+// The old file's mode, 0604, is one that no umask of 022 or 027 gives a new file.
 TEST_P(OutputPathTest, ReplacedFileKeepsItsModeAndOwner) {
   TempDir dir;
   const std::string path = dir / "model.stl";
   WriteFile(path, kPrevious);
-  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
   const bool root = ::geteuid() == 0;
   if (root) {
     ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
   }
-  EXPECT_EQ(Write(path), 1);
+  const mode_t mask = ::umask(027);
+  const int written = Write(path);
+  ::umask(mask);
+  EXPECT_EQ(written, 1);
   EXPECT_EQ(ReadFile(path), Reference(binary, 5));
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
   if (root) {
     EXPECT_EQ(info.st_uid, kNobody);
   }
@@ -530,7 +545,7 @@ TEST_P(OutputPathTest, NoMeshesTouchNothing) {
   impl.Consume(&empty);
   impl.Consume(&file);
   impl.EndProcess();
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(impl.FilesWritten(), 0);
   struct stat after;
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -602,7 +617,7 @@ TEST_P(OutputPathTest, FailedRenameRemovesTheTemporaryFile) {
     EXPECT_EQ(UTF8String(e.FileName()).Str(), path);
     EXPECT_EQ(e.SystemError(), EISDIR) << e.what();
   }
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(impl.FilesWritten(), 0);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});
   EXPECT_EQ(ListDir(path), std::vector<std::string>{"kept"});
 }
@@ -651,7 +666,7 @@ TEST_P(OutputPathTest, TooLongNameIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(e.SystemError(), ENAMETOOLONG) << e.what();
   }
   EXPECT_FALSE(asked) << "the refusal should come before any vertex is asked for";
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(impl.FilesWritten(), 0);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }
 
@@ -659,10 +674,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, OutputPathTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
 
 // ---------------------------------------------------------------------------------------------
-// A facet count beyond 32 bits: one host mesh claiming 2^32 - 1 triangles, all the same shared
-// polygon, and one more triangle. No smaller model reaches the limit, and counting it takes 2^32
-// calls through the host interface: about 13 s optimised, 30 s unoptimised. It runs when
-// MIVO_TEST_HUGE_COUNT is set.
+// A facet count beyond 32 bits, from a host that answers the count without the meshes behind
+// it: one mesh claiming 2^16 triangles, all the same shared polygon, listed 2^16 times. The
+// count walks each mesh once, so this takes milliseconds.
 
 class Triangle final : public IPolygon {
  public:
@@ -698,9 +712,10 @@ class RepeatingMesh final : public StylelessMesh {
     polygon = &triangle_;
     if (i == count_ - 1) dirEmptyAtLastPolygon = ListDir(dir_).empty();
   }
-  Vector VertexPosition(std::uint32_t index) const override {
+  // A write that should have been refused stops here, at its first facet.
+  Vector VertexPosition(std::uint32_t) const override {
     positionAsked = true;
-    return Vector(index, 0, 0);
+    throw std::runtime_error("a position was asked for");
   }
 
  private:
@@ -711,30 +726,25 @@ class RepeatingMesh final : public StylelessMesh {
 };
 
 TEST(FacetCountTest, BeyondThirtyTwoBitsIsRefusedBeforeAnyFileAppears) {
-  if (!std::getenv("MIVO_TEST_HUGE_COUNT"))
-    GTEST_SKIP() << "2^32 host calls: set MIVO_TEST_HUGE_COUNT=1";
   TempDir dir;
   const std::string path = dir / "model.stl";
-  STLConsumerOptions options;
-  options.SetWantBinary(true);
-  STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
-  RepeatingMesh huge("huge", std::numeric_limits<std::uint32_t>::max(), dir.Path());
-  RepeatingMesh one("one", 1, dir.Path());
+  RepeatingMesh huge("huge", 1u << 16, dir.Path());
+  const std::vector<IPolygonMesh*> meshes(1u << 16, &huge);
+  FacetColors colors;
   try {
-    Export(impl, {&huge, &one});
+    WriteBinaryStlFile(UTF8String(path), meshes, false, colors);
     ADD_FAILURE() << "no exception";
   } catch (const FileException& e) {
     EXPECT_EQ(e.ErrorCode(), FileErrorContentTooLarge);
     EXPECT_EQ(UTF8String(e.FileName()).Str(), path);
   }
-  EXPECT_TRUE(huge.dirEmptyAtLastPolygon && one.dirEmptyAtLastPolygon);
-  EXPECT_FALSE(huge.positionAsked || one.positionAsked);
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_TRUE(huge.dirEmptyAtLastPolygon);
+  EXPECT_FALSE(huge.positionAsked);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }
 
 // A host whose mesh counts one polygon while the facets are counted and thousands while they are
-// written: the header's count is the host's slip, but the writer overruns nothing of its own.
+// written: the writer overruns nothing of its own, and the header holds the records' count.
 class GrowingMesh final : public ForwardingMesh {
  public:
   using ForwardingMesh::ForwardingMesh;
@@ -762,6 +772,7 @@ TEST(FacetCountTest, MoreFacetsWhileWritingThanCountedOverrunNothing) {
     const std::string text = ReadFile(path);
     if (binary) {
       EXPECT_EQ(text.size(), 84u + 50u * kFacets);
+      EXPECT_EQ(text.substr(80, 4), Hex("E0 22 02 00"));  // 140000, not the 1 counted
     } else {
       std::size_t facets = 0;
       for (std::size_t at = 0; (at = text.find("endfacet\n", at)) != std::string::npos; ++at)
@@ -769,7 +780,44 @@ TEST(FacetCountTest, MoreFacetsWhileWritingThanCountedOverrunNothing) {
       EXPECT_EQ(facets, std::size_t{kFacets});
       EXPECT_EQ(text.substr(text.size() - 9), "endsolid\n");
     }
-    EXPECT_EQ(impl.filesWritten, 1);
+    EXPECT_EQ(impl.FilesWritten(), 1);
+  }
+}
+
+// A changed count where the header cannot be rewritten, a pipe: the write fails with code 7 and
+// counts no file. ASCII has no count, so its file stands.
+TEST(FacetCountTest, ChangedCountIntoAPipeFailsAndCountsNoFile) {
+  PolygonMesh sheet(UTF8String("mesh"));
+  AddSheet(sheet, 1000);
+  for (const bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "ascii");
+    TempDir dir;
+    const std::string path = dir / "pipe.stl";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::thread drain([&] {
+      const int reader = ::open(path.c_str(), O_RDONLY);
+      char chunk[4096];
+      while (::read(reader, chunk, sizeof chunk) > 0) {
+      }
+      ::close(reader);
+    });
+    STLConsumerOptions options;
+    options.SetWantBinary(binary);
+    STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
+    GrowingMesh growing(sheet);
+    try {
+      Export(impl, {&growing});
+      EXPECT_FALSE(binary) << "no exception";
+    } catch (const FileException& e) {
+      EXPECT_TRUE(binary) << e.what();
+      EXPECT_EQ(e.ErrorCode(), FileErrorWriteFailed);
+      EXPECT_EQ(e.SystemError(), ESPIPE);
+      EXPECT_EQ(UTF8String(e.FileName()).Str(), path);
+    }
+    const int release = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (release >= 0) ::close(release);
+    drain.join();
+    EXPECT_EQ(impl.FilesWritten(), binary ? 0 : 1);
   }
 }
 

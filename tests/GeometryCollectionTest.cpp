@@ -73,7 +73,7 @@ TEST_F(GeometryCollectionTest, MeshesAndSetsAreOnlyRegistered) {
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
   EXPECT_TRUE(impl.AddMeshById(UTF8String("m")));
   EXPECT_FALSE(impl.AddMeshById(UTF8String("s")));
-  EXPECT_EQ(impl.geometry->selectedMeshes.size(), 1u);
+  EXPECT_EQ(impl.Geometry()->selectedMeshes.size(), 1u);
 }
 
 TEST_F(GeometryCollectionTest, ChildOrderRepeatsAndSetsOneLevelDeep) {
@@ -87,8 +87,8 @@ TEST_F(GeometryCollectionTest, ChildOrderRepeatsAndSetsOneLevelDeep) {
             IConsumer::ObjectReleasable);
   // a; the set's b, a; nothing for the dangling id; a again; of outer only a, not inner's c.
   EXPECT_EQ(Tags(path), (std::vector<float>{1, 2, 1, 1, 1}));
-  EXPECT_EQ(impl.filesWritten, 1);
-  EXPECT_TRUE(impl.geometry->selectedMeshes.empty());
+  EXPECT_EQ(impl.FilesWritten(), 1);
+  EXPECT_TRUE(impl.Geometry()->selectedMeshes.empty());
 }
 
 TEST_F(GeometryCollectionTest, ALaterMeshWithTheSameIdReplacesTheEarlier) {
@@ -110,7 +110,7 @@ TEST_F(GeometryCollectionTest, APartWithoutChildrenOrMeshesWritesNothing) {
   EXPECT_EQ(impl.Consume(&PartOf({})), IConsumer::ObjectReleasable);
   EXPECT_EQ(impl.Consume(&PartOf({"deep", "unknown"})), IConsumer::ObjectReleasable);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(impl.FilesWritten(), 0);
 }
 
 TEST_F(GeometryCollectionTest, TheFileObjectWritesItsOwnMeshesOnlyIfNoFileWasWritten) {
@@ -122,25 +122,25 @@ TEST_F(GeometryCollectionTest, TheFileObjectWritesItsOwnMeshesOnlyIfNoFileWasWri
   EXPECT_EQ(impl.Consume(&FileOf({"part", "a", "s"})), IConsumer::ObjectReleasable);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"model.stl"});  // plain path
   EXPECT_EQ(Tags(path), (std::vector<float>{1, 2}));
-  EXPECT_EQ(impl.filesWritten, 1);
+  EXPECT_EQ(impl.FilesWritten(), 1);
 
   impl.Consume(&FileOf({"a"}));
-  EXPECT_EQ(impl.filesWritten, 1);
+  EXPECT_EQ(impl.FilesWritten(), 1);
 }
 
 TEST_F(GeometryCollectionTest, FilesWrittenOutlivesTheRun) {
   impl.Consume(&Mesh("a", 1));
   impl.Consume(&PartOf({"a"}));
   impl.Consume(&PartOf({"a"}));  // single file: replaces the first, counts again
-  EXPECT_EQ(impl.filesWritten, 2);
+  EXPECT_EQ(impl.FilesWritten(), 2);
   impl.EndProcess();
   impl.BeginProcess();
-  EXPECT_TRUE(impl.geometry->meshes.empty());
+  EXPECT_TRUE(impl.Geometry()->meshes.empty());
   impl.Consume(&Mesh("a", 1));
   std::remove(path.c_str());
   impl.Consume(&FileOf({"a"}));
   EXPECT_FALSE(FileExists(path));
-  EXPECT_EQ(impl.filesWritten, 2);
+  EXPECT_EQ(impl.FilesWritten(), 2);
 }
 
 TEST_F(GeometryCollectionTest, CallsOutsideARunAndNullObjectsAreIgnored) {
@@ -161,9 +161,9 @@ TEST_F(GeometryCollectionTest, CallsOutsideARunAndNullObjectsAreIgnored) {
 TEST_F(GeometryCollectionTest, BeginProcessTwiceStartsEmpty) {
   impl.Consume(&Mesh("a", 1));
   impl.BeginProcess();
-  EXPECT_TRUE(impl.geometry->meshes.empty());
+  EXPECT_TRUE(impl.Geometry()->meshes.empty());
   impl.Consume(&PartOf({"a"}));
-  EXPECT_EQ(impl.filesWritten, 0);
+  EXPECT_EQ(impl.FilesWritten(), 0);
 }
 
 }  // namespace

@@ -24,13 +24,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/Exception.h"
-#include "stl/OutputFile.h"
+#include "output/OutputFile.h"
 #include "support/Sheets.h"
 #include "support/TestFiles.h"
 #include "support/Users.h"
@@ -62,7 +63,7 @@ std::string Write(const std::string& path, int n = kFacets, long hookAt = -1,
   } catch (const FileException& e) {
     return "code " + std::to_string(e.ErrorCode()) + " errno " + std::to_string(e.SystemError());
   }
-  return impl.filesWritten == 1 ? "ok" : "no file counted";
+  return impl.FilesWritten() == 1 ? "ok" : "no file counted";
 }
 
 // A write that must be refused before the host is asked for anything.
@@ -128,7 +129,7 @@ struct World {
 };
 
 // ---------------------------------------------------------------------------------------------
-// 1. Links and files that another user planted in a sticky directory.
+// Links and files that another user planted in a sticky directory.
 
 void StrangersLinkInStickyDirectory(World& w) {
   ASSERT_EQ(::mkdir((w / "private").c_str(), 0700), 0);
@@ -176,7 +177,7 @@ void StrangersLinkFurtherAlong(World& w) {
   EXPECT_EQ(ReadFile(w / "private/secret"), kPrevious);
 }
 
-// 11. The directory owner's file there may be written but not renamed over: it is copied over,
+// The directory owner's file there may be written but not renamed over: it is copied over,
 // and keeps its owner. Another user's file is refused before anything is written.
 void DirectoryOwnersFileInStickyDirectory(World& w) {
   const std::string path = w.shared + "/own.stl";
@@ -198,7 +199,7 @@ void ThirdUsersFileInStickyDirectory(World& w) {
   EXPECT_EQ(ReadFile(path), kPrevious);
 }
 
-// 11. A file bound over its name, as in a container: renaming over it fails, so it is copied.
+// A file bound over its name, as in a container: renaming over it fails, so it is copied.
 void BoundFile(World& w) {
   WriteFile(w / "source.stl", kPrevious);
   ASSERT_EQ(::mkdir((w / "bound").c_str(), 0755), 0);
@@ -218,7 +219,7 @@ void BoundFile(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 2. Another user who watches the directory cannot read the new content of a private file.
+// Another user who watches the directory cannot read the new content of a private file.
 
 void WatcherCannotReadTheTemporaryFile(World& w) {
   constexpr int kWrites = 100;
@@ -277,7 +278,7 @@ void WatcherCannotReadTheTemporaryFile(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 3. Writers copying over one file at once, each a different file: one of them wins whole.
+// Writers copying over one file at once, each a different file: one of them wins whole.
 
 void WritersCopyingAtOnce(World& w) {
   constexpr int kWriters = 8;
@@ -342,7 +343,7 @@ void InterruptedCopy(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 4. Open descriptors named by path are written where they point.
+// Open descriptors named by path are written where they point.
 
 void StdoutIntoAPipe(World& w, const std::string& path, int fd) {
   int ends[2];
@@ -380,21 +381,37 @@ void DescriptorOpenedToAppend(World& w, const std::string& path, int fd) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 5. Access lists and extended attributes stay with the file; 6. so does a shared group.
+// Access lists and extended attributes stay with the file, and so does a shared group.
+
+// Whether the file system that holds the tests' files takes access lists, learned once from a
+// file of its own: after that, an access list that cannot be set is a failure, not a skip.
+bool FileSystemTakesAccessLists() {
+  static const bool takes = [] {
+    TempDir dir;
+    const std::string probe = dir / "probe";
+    WriteFile(probe, "");
+    return Command("setfacl -m u::rw- " + probe + " 2>&1 && echo set") == "set\n";
+  }();
+  return takes;
+}
 
 void AccessListStays(World& w) {
+  if (!FileSystemTakesAccessLists()) GTEST_SKIP() << "the file system takes no access lists";
   const std::string path = w / "listed.stl";
   WriteFile(path, kPrevious);
   Chown(path, 0, w.users->mallory.gid);  // mallory's group may not read, alice may
-  const std::string acl = "u::rw-,u:" + w.users->alice.name + ":rw-,g::---,m::rw-,o::---";
-  if (Command("setfacl -m " + acl + " " + path + " && echo set") != "set\n")
-    GTEST_SKIP() << "setfacl cannot set an access list here";
+  // Numeric ids: a name lookup can meet the user database while another test rewrites it.
+  const std::string acl =
+      "u::rw-,u:" + std::to_string(w.users->alice.uid) + ":rw-,g::---,m::rw-,o::---";
+  ASSERT_EQ(Command("setfacl -m " + acl + " " + path + " 2>&1 && echo set"), "set\n");
   ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "test", 4, 0), 0);
-  const std::string before = Command("getfacl -p " + path);
+  const std::string before = Command("getfacl -pn " + path);
+  ASSERT_NE(before.find("user:" + std::to_string(w.users->alice.uid) + ":rw-"), std::string::npos)
+      << before;
   ASSERT_FALSE(CanRead(w.users->mallory, path));
   EXPECT_EQ(RunAs(nullptr, [&] { return Write(path); }), "ok");
   EXPECT_EQ(ReadFile(path), w.Reference);
-  EXPECT_EQ(Command("getfacl -p " + path), before);
+  EXPECT_EQ(Command("getfacl -pn " + path), before);
   char value[16] = {};
   EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 4);
   EXPECT_STREQ(value, "test");
@@ -419,7 +436,7 @@ void GroupMemberKeepsTheGroup(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 7. A writer killed half way leaves the old file and nothing else.
+// A writer killed half way leaves the old file and nothing else.
 
 void KilledHalfWay(World& w) {
   ASSERT_EQ(::mkdir((w / "k").c_str(), 0755), 0);
@@ -432,7 +449,7 @@ void KilledHalfWay(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 9. A program that the host starts while a file is written inherits none of its descriptors.
+// A program that the host starts while a file is written inherits none of its descriptors.
 
 std::string DescriptorsOfAChildProgram() {
   return Command("ls -l /proc/self/fd/ 2>&1");
@@ -459,7 +476,7 @@ void ChildProgramInheritsNothing(World& w, bool readOnlyDirectory) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 10. A host whose signal handler does not restart calls, writing to a pipe whose reader comes
+// A host whose signal handler does not restart calls, writing to a pipe whose reader comes
 // late and reads slowly.
 
 void OnAlarm(int) {}
@@ -501,7 +518,7 @@ void InterruptedByTheHostsSignals(World& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 12. Names seen by a watcher must not tell the next: an attacker who creates the names that a
+// Names seen by a watcher must not tell the next: an attacker who creates the names that a
 // seen one predicts makes no writer fail. The predictions follow the minimal standard generator
 // that a writer might draw from.
 
@@ -537,6 +554,11 @@ struct Case {
   bool needsUsers = true;
 };
 
+// What the test lists show for a case: its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const Case kCases[] = {
     {"StrangersLinkInStickyDirectory", StrangersLinkInStickyDirectory},
     {"StrangersFileInStickyDirectory", StrangersFileInStickyDirectory},
@@ -545,6 +567,7 @@ const Case kCases[] = {
     {"WritersCopyingAtOnce", WritersCopyingAtOnce},
     {"InterruptedCopy", InterruptedCopy},
     {"DevStdoutIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/dev/stdout", 1); }, false},
+    {"DevStderrIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/dev/stderr", 2); }, false},
     {"ProcSelfFdIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/proc/self/fd/57", 57); }, false},
     {"DevStdoutOpenedToAppend", [](World& w) { DescriptorOpenedToAppend(w, "/dev/stdout", 1); },
      false},

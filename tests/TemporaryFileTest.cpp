@@ -13,8 +13,8 @@
 #include <set>
 #include <string>
 
-#include "stl/Descriptor.h"
-#include "stl/TemporaryFile.h"
+#include "output/Descriptor.h"
+#include "output/TemporaryFile.h"
 #include "support/TestFiles.h"
 
 namespace Mivo::Test {

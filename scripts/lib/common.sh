@@ -27,9 +27,9 @@ need_packages() {
   export DEBIAN_FRONTEND=noninteractive
   log=$(mktemp)
   # The package lists of a fresh machine may be missing or stale: on failure, update and retry.
-  if ! apt-get install -y -q --no-install-recommends $missing > "$log" 2>&1; then
+  if ! apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends $missing > "$log" 2>&1; then
     apt-get update -q > "$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; fail "apt-get update failed (its messages are above)"; }
-    apt-get install -y -q --no-install-recommends $missing > "$log" 2>&1 ||
+    apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends $missing > "$log" 2>&1 ||
       { cat "$log" >&2; rm -f "$log"; fail "could not install$missing (apt-get's messages are above)"; }
   fi
   rm -f "$log"
@@ -41,8 +41,8 @@ need_packages() {
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libassimp-dev zlib1g-dev nlohmann-json3-dev"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
-# user, and xargs and GNU parallel for the folder and cluster recipes.
-test_packages="python3 python3-stl python3-numpy locales passwd findutils parallel"
+# user, xargs and GNU parallel for the folder and cluster recipes, and acl.
+test_packages="python3 python3-stl python3-numpy locales passwd findutils parallel acl"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
 # what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
 # that the assembly document's libraries depend on.

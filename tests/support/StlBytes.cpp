@@ -5,8 +5,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/IOUtil.h"
-
 namespace Mivo::Test {
 
 namespace {
@@ -48,7 +46,7 @@ BinaryStl ParseBinaryStl(const std::string& bytes) {
 }
 
 std::string ExpectedHeader(const std::string& colorBlock) {
-  const std::string header = "STLB " + IOUtil::MivoBuildVersion().Str() + " " + colorBlock;
+  const std::string header = "STLB 1.0.0 " + colorBlock;
   return header + std::string(80 - header.size(), ' ');
 }
 

@@ -23,8 +23,9 @@ struct BinaryStl {
 // Throws when the size is not 84 + 50 * count.
 BinaryStl ParseBinaryStl(const std::string& bytes);
 
-// The 80 header bytes our writer gives: "STLB ", the build version, " ", the colour block (empty,
-// or "COLOR=" and four bytes), then spaces.
+// The 80 header bytes our writer gives in this release: "STLB 1.0.0 ", the colour block (empty,
+// or "COLOR=" and four bytes), then spaces. Fixed text, not the writer's formula, so that a
+// header built wrongly from the version cannot pass.
 std::string ExpectedHeader(const std::string& colorBlock = "");
 
 // Bytes of a hex dump such as "00 00 80 3F".

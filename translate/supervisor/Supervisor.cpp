@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,8 @@ class Run {
   }
 
   int Go() {
+    // What a worker leaves when it dies comes to us, to be killed and reaped.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     jobs_ = PlanJobs(args_);
     if (args_.IsBatch()) MakeOutputDirectories(jobs_);
     OpenReport();
@@ -225,7 +228,7 @@ class Run {
       Fail(slot, text.str());
       return;
     }
-    const std::uint64_t resident = ResidentBytes(slot.worker->Pid());
+    const std::uint64_t resident = slot.worker->TreeResidentBytes();
     slot.peak = std::max(slot.peak, resident);
     if (memoryLimit_ && resident > memoryLimit_)
       Fail(slot, Reading(slot) + "the reader needed more than " + ByteSize(memoryLimit_) +

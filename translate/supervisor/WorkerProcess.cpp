@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
+#include "translate/worker/Limits.h"
 #include "translate/worker/Worker.h"
 
 namespace Mivo::Translate {
@@ -34,6 +36,9 @@ constexpr int kJobsFd = 3, kAnswersFd = 4, kProgressFd = 5;
   if (::getppid() != parent) ::_exit(127);
   if (setup.ownProcessGroup) ::setpgid(0, 0);
   if (cpus) ::sched_setaffinity(0, sizeof *cpus, cpus);
+  // A crashing reader leaves no core file of a model the user may not want copied around.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
   rlimit stack;
   if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY &&
       stack.rlim_cur < kWorkerStack) {
@@ -65,7 +70,7 @@ constexpr int kJobsFd = 3, kAnswersFd = 4, kProgressFd = 5;
 
 }  // namespace
 
-WorkerProcess::WorkerProcess(const WorkerSetup& setup) {
+WorkerProcess::WorkerProcess(const WorkerSetup& setup) : ownGroup_(setup.ownProcessGroup) {
   int jobs[2], answers[2];
   if (::pipe2(jobs, O_CLOEXEC) != 0)
     throw std::system_error(errno, std::generic_category(), "could not start a worker");
@@ -102,6 +107,28 @@ WorkerProcess::WorkerProcess(const WorkerSetup& setup) {
     throw std::system_error(error, std::generic_category(), "could not start a worker");
   }
   ::fcntl(answers_, F_SETFL, ::fcntl(answers_, F_GETFL) | O_NONBLOCK);
+  // The child may not have made its group yet; making it here too closes the race.
+  if (ownGroup_) ::setpgid(pid_, pid_);
+}
+
+std::uint64_t WorkerProcess::TreeResidentBytes() const {
+  if (status_) return 0;
+  std::uint64_t bytes = 0;
+  std::vector<pid_t> pending{pid_};
+  while (!pending.empty() && pending.size() < 100000) {
+    const pid_t pid = pending.back();
+    pending.pop_back();
+    bytes += ResidentBytes(pid);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid),
+                  static_cast<int>(pid));
+    if (std::FILE* file = std::fopen(path, "re")) {
+      int child = 0;
+      while (std::fscanf(file, "%d", &child) == 1) pending.push_back(child);
+      std::fclose(file);
+    }
+  }
+  return bytes;
 }
 
 WorkerProcess::~WorkerProcess() {
@@ -141,6 +168,14 @@ int WorkerProcess::Reap(bool kill) {
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   status_ = status;
+  // Whatever the worker started goes with it: its process group, and those of them that came
+  // to us, the subreaper, when it died.
+  if (ownGroup_ && ::kill(-pid_, SIGKILL) == 0)
+    for (int tries = 0; tries < 100; ++tries) {
+      const pid_t reaped = ::waitpid(-pid_, nullptr, WNOHANG);
+      if (reaped < 0 && errno != EINTR) break;  // none of them is ours to wait for
+      if (reaped == 0) ::usleep(1000);
+    }
   return status;
 }
 

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +23,9 @@ struct WorkerSetup {
 
 // A worker process of ours, the program itself run with --worker: it takes jobs through one
 // pipe and answers through another (Worker.h). Its standard input and output are ours, its
-// standard error is closed to the readers' own messages. It dies with the supervisor. Owns the
-// process: the destructor kills and reaps it if it still runs.
+// standard error is closed to the readers' own messages. It dies with the supervisor, runs in a
+// process group of its own (so that whatever it starts is killed with it) and leaves no core
+// file. Owns the process: the destructor kills and reaps it if it still runs.
 class WorkerProcess {
  public:
   // Throws std::system_error when it cannot be started.
@@ -45,6 +47,8 @@ class WorkerProcess {
   void Close();
 
   void Signal(int signal) const;
+  // The resident memory of the worker and every process it started.
+  std::uint64_t TreeResidentBytes() const;
   // Waits for it to end and answers its wait status; kills it first if kill.
   int Reap(bool kill);
 
@@ -53,6 +57,7 @@ class WorkerProcess {
   int jobs_ = -1, answers_ = -1;
   FrameBuffer frames_;
   std::optional<int> status_;
+  bool ownGroup_;
 };
 
 }  // namespace Mivo::Translate

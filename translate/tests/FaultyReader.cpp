@@ -2,6 +2,7 @@
 #include "translate/tests/FaultyReader.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -55,6 +56,21 @@ void FaultyReader::Read(const std::string& path, const ReadOptions&, ImportedMod
     // Touched, so that it is resident, and kept, as a runaway reader's.
     static std::vector<std::vector<char>> eaten;
     for (;;) eaten.emplace_back(std::size_t{1} << 20, '\1');
+  } else if (what == "child-eats") {
+    // The memory is a child's: only a limit over the worker's whole tree sees it.
+    if (::fork() == 0) {
+      ::prctl(PR_SET_NAME, "mivo-eater");
+      static std::vector<std::vector<char>> eaten;
+      for (;;) eaten.emplace_back(std::size_t{1} << 20, '\1');
+    }
+    for (;;) ::pause();
+  } else if (what == "stray") {
+    // A child left behind, that the worker never waits for.
+    if (::fork() == 0) {
+      ::prctl(PR_SET_NAME, "mivo-stray");
+      for (;;) ::pause();
+    }
+    ReadBox(model);
   } else if (what == "box") {
     if (seconds > 0) ::usleep(static_cast<useconds_t>(seconds * 1e6));
     ReadBox(model);

@@ -9,8 +9,9 @@ namespace Mivo::Translate {
 
 // A reader built into the test build only, for the paths that a broken reader takes: a
 // ".fault" file says what to do in its first word: "crash" (SIGSEGV), "abort", "hang" (forever),
-// "eat" (memory, until stopped), "exit" (the process ends at once), or "box" (a closed cube,
-// read after the delay in seconds that may follow: "box 2").
+// "eat" (memory, until stopped), "child-eats" (a child of the reader eats it), "exit" (the
+// process ends at once), "stray" (a closed cube, and a child left running), or "box" (a closed
+// cube, read after the delay in seconds that may follow: "box 2").
 class FaultyReader final : public ModelReader {
  public:
   static constexpr const char* kExtension = "fault";

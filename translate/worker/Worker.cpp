@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "translate/worker/Worker.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 
 #include "translate/worker/Frames.h"
@@ -30,7 +33,24 @@ Job JobFromText(const std::string& text) {
   return Job{object.at("input").get<std::string>(), object.at("output").get<std::string>()};
 }
 
+namespace {
+
+int answersFd = -1, jobsFd = -1;
+
+// A process that a reader forks does not hold the worker's pipes: the supervisor would not see
+// the worker end, and the child could answer in its name.
+void CloseInChild() {
+  ::close(answersFd);
+  ::close(jobsFd);
+}
+
+}  // namespace
+
 int RunWorker(const Arguments& args) {
+  answersFd = args.workerAnswers;
+  jobsFd = args.workerJobs;
+  for (const int fd : {answersFd, jobsFd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  ::pthread_atfork(nullptr, nullptr, CloseInChild);
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) == 0) {
     ::pthread_attr_setstacksize(&attributes, kThreadStack);

@@ -10,8 +10,8 @@
 #include "host/Enums.h"
 #include "host/FilePtr.h"
 #include "host/Strings.h"
-#include "stl/Descriptor.h"
-#include "stl/OutputTarget.h"
+#include "output/Descriptor.h"
+#include "output/OutputTarget.h"
 
 namespace Mivo {
 
@@ -25,6 +25,8 @@ namespace Mivo {
 // the file they lead to is replaced; a device, a pipe or an open descriptor (/dev/stdout) is
 // written in place. A file that cannot be replaced but may be written (in a directory that takes
 // no new files, a bound mount) gets the content staged elsewhere and copied over it by Commit().
+// A file that replaces an existing one is synced before it takes the name, and the directory
+// after, so that after a crash the name holds the old file or the new one, never an empty one.
 // Output is batched in a fixed buffer of the object's own. Every failure throws FileException
 // naming the path (code 6 when the file cannot be opened, 7 when it cannot be written);
 // destroying the object without Commit() leaves the path as it was. Everything runs on the
@@ -34,7 +36,11 @@ class OutputFile {
   // A quarter of a megabyte: large enough that the system calls cost little beside the copy.
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
-  OutputFile(const UTF8String& path, const char* mode);
+  // Whether a replacement waits for the disk; kUnsynced only where losing the old file in a
+  // crash does not matter (a benchmark's measure of the cost).
+  enum class Durability { kSynced, kUnsynced };
+
+  OutputFile(const UTF8String& path, const char* mode, Durability durability = Durability::kSynced);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -56,8 +62,17 @@ class OutputFile {
     std::memcpy(at, bytes, n);
     Advance(at + n);
   }
+  // Whether bytes handed over may be changed afterwards: not in a pipe, a device or a file
+  // written in place.
+  bool CanRewrite() const { return way_ != Way::kInPlace; }
+  // Puts n bytes at offset `at` of what was handed over, in place of those there; where the
+  // file cannot be rewritten, fails with code 7.
+  void Rewrite(std::uint64_t at, const void* bytes, std::size_t n);
   // Writes out what is buffered, closes the file and puts it in place.
   void Commit();
+  // Drops what was written, the path left as it was, and throws FileException with the code and
+  // the system's reason (errno, or 0 for none).
+  [[noreturn]] void Fail(FileErrorCodeEnum code, int errnum);
 
  private:
   enum class Way { kReplace, kCopy, kInPlace };
@@ -68,12 +83,12 @@ class OutputFile {
   void PutInPlace();
   void CopyOverTarget(int from);
   void Discard();  // closes what is open and removes what the write made
-  [[noreturn]] void Fail(FileErrorCodeEnum code, int errnum);
 
   UTF8String path_;  // what the caller asked for, as reported in exceptions
   std::string mode_;
   OutputTarget target_;
   Way way_ = Way::kReplace;
+  Durability durability_;
   std::string tempName_;           // the temporary file's name beside the target, while it has one
   std::unique_ptr<FilePtr> file_;  // the temporary file, the staged content or the target in place
   Descriptor copyTarget_;          // the target opened for writing, when the content is copied

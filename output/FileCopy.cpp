@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "stl/FileCopy.h"
+#include "output/FileCopy.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "stl/Descriptor.h"
+#include "output/Descriptor.h"
 
 namespace Mivo {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "stl/Descriptor.h"
+#include "output/Descriptor.h"
 
 namespace Mivo {
 

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
-#include "stl/OutputFile.h"
+#include "output/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "host/Exception.h"
-#include "stl/FileAttributes.h"
-#include "stl/FileCopy.h"
-#include "stl/TemporaryFile.h"
+#include "output/FileAttributes.h"
+#include "output/FileCopy.h"
+#include "output/TemporaryFile.h"
 
 namespace Mivo {
 
@@ -34,10 +35,20 @@ int WriteAll(std::FILE* stream, const char* bytes, std::size_t n) {
   return 0;
 }
 
+// After a rename the directory is synced, so that the new name survives a crash. Opened for
+// reading, since an O_PATH descriptor cannot be synced. A directory we may not read, or whose
+// sync fails, keeps what the system writes back on its own: the file's data is on disk already,
+// so a crash can only bring the old file back, never an empty one.
+void SyncDirectory(int dir) {
+  const Descriptor readable(
+      RetryInterrupted([&] { return ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (readable) ::fsync(readable.Get());
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const UTF8String& path, const char* mode)
-    : path_(path), mode_(mode), buffer_(new char[kBufferSize]) {
+OutputFile::OutputFile(const UTF8String& path, const char* mode, Durability durability)
+    : path_(path), mode_(mode), durability_(durability), buffer_(new char[kBufferSize]) {
   // Every refusal comes now, before the host is asked for anything.
   if (const int refused = ResolveOutputTarget(path.Str(), target_)) Fail(kOpenFailed, refused);
   switch (target_.kind) {
@@ -110,6 +121,30 @@ void OutputFile::Drain() {
   used_ = 0;
 }
 
+void OutputFile::Rewrite(std::uint64_t at, const void* bytes, std::size_t n) {
+  if (!CanRewrite()) Fail(kWriteFailed, ESPIPE);
+  if (at + n > Size()) Fail(kWriteFailed, EINVAL);  // only what was handed over
+  const char* from = static_cast<const char*>(bytes);
+  // The part already written out is rewritten in the file, the rest in the buffer.
+  if (at < written_) {
+    const std::size_t inFile = static_cast<std::size_t>(std::min<std::uint64_t>(n, written_ - at));
+    if (!writeError_) {
+      const int fd = ::fileno(*file_);
+      for (std::size_t done = 0; done < inFile;) {
+        const ssize_t wrote = RetryInterrupted([&] {
+          return ::pwrite(fd, from + done, inFile - done, static_cast<off_t>(at + done));
+        });
+        if (wrote < 0) Fail(kWriteFailed, errno);
+        done += static_cast<std::size_t>(wrote);
+      }
+    }
+    from += inFile;
+    at += inFile;
+    n -= inFile;
+  }
+  if (n > 0) std::memcpy(buffer_.get() + (at - written_), from, n);
+}
+
 void OutputFile::Commit() {
   Drain();
   if (writeError_) Fail(kWriteFailed, writeError_);
@@ -138,11 +173,15 @@ void OutputFile::PutInPlace() {
   const int dir = target_.dir.Get();
   const bool exists = target_.kind == OutputTarget::kRegularFile;
   const bool unnamed = tempName_.empty();
+  const bool sync = exists && durability_ == Durability::kSynced;
   if (exists) {
     if (const int error = CarryAttributes(target_.file.Get(), fd)) Fail(kWriteFailed, error);
   } else if (!unnamed) {
     if (const int error = GiveNewFileMode(fd)) Fail(kWriteFailed, error);
   }
+  // The data reaches the disk before the name moves: a crash after the rename then finds the
+  // new file whole. A new file replaces nothing, so nothing is lost should it come back empty.
+  if (sync && RetryInterrupted([&] { return ::fdatasync(fd); }) != 0) Fail(kWriteFailed, errno);
   if (unnamed) {
     // A new file takes its name directly; a replacement gets a name of its own and then the
     // target's, since a link cannot take the place of a file.
@@ -159,6 +198,7 @@ void OutputFile::PutInPlace() {
   }
   if (::renameat(dir, tempName_.c_str(), dir, target_.name.c_str()) == 0) {
     tempName_.clear();
+    if (sync) SyncDirectory(dir);
     if (const int error = file_->Close()) Fail(kWriteFailed, error);
     return;
   }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "stl/FileAttributes.h"
+#include "output/FileAttributes.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "stl/Descriptor.h"
+#include "output/Descriptor.h"
 
 namespace Mivo {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "stl/TemporaryFile.h"
+#include "output/TemporaryFile.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "stl/Descriptor.h"
+#include "output/Descriptor.h"
 
 namespace Mivo {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "stl/OutputTarget.h"
+#include "output/OutputTarget.h"
 
 #include <fcntl.h>
 #include <unistd.h>
