@@ -11,13 +11,16 @@ import json
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
+import time
 import unittest
 
 import fixtures
 from fixtures import REPO, ToolTest, geometry, unit_cube, write, write_ply
+from test_robustness import alive, children
 
 ARRAY = os.path.join(REPO, "contrib", "slurm", "mivo-translate-array")
 BROKEN = "v 0 0 0\n"  # an OBJ without a facet: a model that fails
@@ -51,6 +54,21 @@ def readme_block(marker):
     with open(os.path.join(REPO, "README.md")) as readme:
         text = readme.read()
     return re.search(r"<!-- %s -->\s*```sh\n(.*?)```" % marker, text, re.S).group(1)
+
+
+def descendants(pid):
+    found = children(pid)
+    for child in list(found):
+        found += descendants(child)
+    return found
+
+
+def command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as listed:
+            return listed.read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return ""
 
 
 def joblog(path):
@@ -269,6 +287,36 @@ class SlurmArray(ManyModels):
         merged = self.merge()
         self.assertEqual(merged.returncode, 1)
         self.assertIn("reports of arrays of 2 and 3 tasks", merged.stderr)
+
+    @needs_batch_mode
+    def test_a_stopped_task_stops_its_translator_and_ends_by_the_signal(self):
+        fifo = os.path.join(self.dir, "models", "a", "waiting.obj")
+        os.mkfifo(fifo)  # a model whose reader waits until the end of time
+        write(self.list, "models/a/waiting.obj\n")
+        environment = dict(os.environ, MIVO_TRANSLATE=fixtures.TOOL, SLURM_ARRAY_TASK_ID="0",
+                           SLURM_ARRAY_TASK_COUNT="1")
+        with open(os.path.join(self.dir, "errors"), "w+") as errors:
+            task = subprocess.Popen([ARRAY, "convert", "models.txt", "out"], cwd=self.dir,
+                                    env=environment, stderr=errors)
+            deadline = time.monotonic() + 30
+            while not any("--worker" in command_line(pid) for pid in descendants(task.pid)):
+                self.assertLess(time.monotonic(), deadline, "the task started no translator")
+                time.sleep(0.05)  # until the translator's worker waits on the FIFO
+            time.sleep(0.5)
+            started = [pid for pid in descendants(task.pid) if
+                       command_line(pid).startswith(fixtures.TOOL)]
+            try:
+                task.send_signal(signal.SIGTERM)
+                self.assertEqual(task.wait(timeout=60), -signal.SIGTERM)
+                time.sleep(0.5)
+                left = [pid for pid in started if alive(pid)]
+                self.assertEqual(left, [], "processes of the task left running")
+            finally:
+                for pid in started:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
 
     def test_tasks_outside_a_range_and_lists_that_leave_the_folder_are_refused(self):
         cases = [({"SLURM_ARRAY_TASK_ID": 4, "SLURM_ARRAY_TASK_COUNT": 4}, "not one of 4 tasks"),
