@@ -19,6 +19,13 @@ namespace {
 
 constexpr const char* kAccessList = "system.posix_acl_access";
 
+// Labels that the system gives a file, or a privileged user: capabilities, security modules'
+// labels. A new file gets its own; those of the file it replaces never carry over, as a write
+// in place drops capabilities too.
+bool SystemLabel(const std::string& name) {
+  return name.compare(0, 9, "security.") == 0;
+}
+
 // The names of a file's extended attributes, as the kernel lists them: NUL-terminated, in a row.
 template <class List>
 std::vector<std::string> AttributeNames(List list) {
@@ -62,12 +69,12 @@ int CarryExtendedAttributes(int from, int to) {
   for (const std::string& name : born) {
     bool kept = false;
     for (const std::string& o : old) kept = kept || o == name;
-    // Labels the system sets may not be removed; they are the system's business.
-    if (!kept) ::fremovexattr(to, name.c_str());
+    // The labels the system gave the new file are the system's business.
+    if (!kept && !SystemLabel(name)) ::fremovexattr(to, name.c_str());
   }
   std::string value;
   for (const std::string& name : old) {
-    if (!Read(path, name, value)) continue;
+    if (SystemLabel(name) || !Read(path, name, value)) continue;
     if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 && name == kAccessList)
       return errno;
   }
@@ -88,14 +95,31 @@ mode_t Umask() {
 int CarryAttributes(int from, int to) {
   struct stat old;
   if (::fstat(from, &old) != 0) return errno;
-  // Group and owner apart: a member of the group may keep the group though not the owner.
-  if (::fchown(to, static_cast<uid_t>(-1), old.st_gid) != 0) {
-  }
+  // Group and owner apart: a member of the group may keep the group though not the owner. A
+  // group that matters was foreseen (the file is then copied over); should it fail even so, the
+  // new file is not put in place.
+  if (::fchown(to, static_cast<uid_t>(-1), old.st_gid) != 0 && GroupMatters(old.st_mode))
+    return errno;
   if (old.st_uid != ::geteuid() && ::fchown(to, old.st_uid, static_cast<gid_t>(-1)) != 0) {
   }
   // Set-user and set-group bits are dropped, as a write in place drops them.
   if (::fchmod(to, old.st_mode & 01777) != 0) return errno;
   return CarryExtendedAttributes(from, to);
+}
+
+bool CanGiveGroup(gid_t group) {
+  if (::geteuid() == 0 || ::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  for (int i = 0; i < got; ++i)
+    if (groups[static_cast<std::size_t>(i)] == group) return true;
+  return false;
+}
+
+bool GroupMatters(mode_t mode) {
+  return ((mode >> 3) & 07) != (mode & 07);
 }
 
 int GiveNewFileMode(int to) {

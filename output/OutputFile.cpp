@@ -164,8 +164,7 @@ void OutputFile::Commit() {
       PutInPlace();
       break;
   }
-  target_.createdThroughLink = false;  // it holds the new content now
-  Discard();                           // the staged content, and a temporary name that a copy left
+  Discard();  // the staged content, and a temporary name that a copy left
 }
 
 void OutputFile::PutInPlace() {
@@ -230,14 +229,6 @@ void OutputFile::Discard() {
   const int dir = target_.dir.Get();
   if (!tempName_.empty()) ::unlinkat(dir, tempName_.c_str(), 0);
   tempName_.clear();
-  if (target_.createdThroughLink) {
-    // The empty file that the kernel made where a link led goes again, if it is still ours.
-    struct stat now;
-    if (::fstatat(dir, target_.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        now.st_ino == target_.info.st_ino && now.st_dev == target_.info.st_dev && now.st_size == 0)
-      ::unlinkat(dir, target_.name.c_str(), 0);
-    target_.createdThroughLink = false;
-  }
 }
 
 void OutputFile::Fail(FileErrorCodeEnum code, int errnum) {

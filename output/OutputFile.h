@@ -21,7 +21,7 @@ namespace Mivo {
 
 // One STL file being written. A regular file is written to a new temporary file beside it
 // (unnamed where the file system allows) and put in its place by Commit(), so the path holds
-// either the complete new file or what stood there before. Links are followed by the kernel, and
+// either the complete new file or what stood there before. Links are vetted one by one, and
 // the file they lead to is replaced; a device, a pipe or an open descriptor (/dev/stdout) is
 // written in place. A file that cannot be replaced but may be written (in a directory that takes
 // no new files, a bound mount) gets the content staged elsewhere and copied over it by Commit().

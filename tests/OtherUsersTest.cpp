@@ -47,11 +47,13 @@ std::string Refused(int errnum) {
   return "code " + std::to_string(FileErrorOpenForWriteFailed) + " errno " + std::to_string(errnum);
 }
 
-// Writes a binary sheet of n facets to path through the plug-in; `hook` runs at host call
-// `hookAt`. Answers "ok", or the code and system error of the FileException.
-std::string Write(const std::string& path, int n = kFacets, long hookAt = -1,
-                  const std::function<void()>& hook = {}) {
+// Writes a binary sheet of n facets to path through the plug-in, in one file or in a file per
+// part; `hook` runs at host call `hookAt`. Answers "ok", or the code and system error of the
+// FileException.
+std::string WriteSaved(STLConsumerOptions::OutputType saved, const std::string& path, int n,
+                       long hookAt, const std::function<void()>& hook) {
   STLConsumerOptions options;
+  options.SetFileSaveMode(saved);
   STLConsumerImpl impl(UTF16String(UTF8String(path)), &options);
   HostModel::PolygonMesh sheet(UTF8String("mesh"));
   AddSheet(sheet, n);
@@ -66,10 +68,16 @@ std::string Write(const std::string& path, int n = kFacets, long hookAt = -1,
   return impl.FilesWritten() == 1 ? "ok" : "no file counted";
 }
 
+std::string Write(const std::string& path, int n = kFacets, long hookAt = -1,
+                  const std::function<void()>& hook = {}) {
+  return WriteSaved(STLConsumerOptions::SingleFile, path, n, hookAt, hook);
+}
+
 // A write that must be refused before the host is asked for anything.
-std::string WriteNotAsked(const std::string& path) {
+std::string WriteNotAsked(const std::string& path,
+                          STLConsumerOptions::OutputType saved = STLConsumerOptions::SingleFile) {
   bool asked = false;
-  const std::string said = Write(path, kFacets, 0, [&] { asked = true; });
+  const std::string said = WriteSaved(saved, path, kFacets, 0, [&] { asked = true; });
   return said + (asked ? " after the host was asked" : "");
 }
 
@@ -175,6 +183,130 @@ void StrangersLinkFurtherAlong(World& w) {
             "ok");
   EXPECT_EQ(RunAs(nullptr, [&] { return WriteNotAsked(w.shared + "/out.stl"); }), Refused(EACCES));
   EXPECT_EQ(ReadFile(w / "private/secret"), kPrevious);
+}
+
+// Makes the link `at` -> `target` as `user` (null: as the caller).
+std::string PlantLink(const TestUser* user, const std::string& target, const std::string& at) {
+  return RunAs(user, [&] {
+    return std::string(::symlink(target.c_str(), at.c_str()) == 0 ? "ok" : "cannot link");
+  });
+}
+
+// A directory link that another user planted in a sticky directory, leading to a private
+// folder, absolute or relative, met in the path itself or in the target of the writer's own
+// link, by root or by the user whose folder it leads to, one file or a file per part.
+void StrangersDirectoryLink(World& w) {
+  enum Via { kInPath, kOwnDirectoryLink, kOwnFileLink };
+  int made = 0;
+  for (const bool byRoot : {true, false}) {
+    for (const bool absolute : {true, false}) {
+      for (const Via via : {kInPath, kOwnDirectoryLink, kOwnFileLink}) {
+        for (const auto saved : {STLConsumerOptions::SingleFile, STLConsumerOptions::FilePerPart}) {
+          // A part's file is named beside a file link, not through it.
+          if (via == kOwnFileLink && saved == STLConsumerOptions::FilePerPart) continue;
+          const std::string n = std::to_string(made++);
+          SCOPED_TRACE(std::string(byRoot ? "root" : "another user") + ", " +
+                       (absolute ? "absolute" : "relative") + " link, " +
+                       (via == kInPath             ? "in the path"
+                        : via == kOwnDirectoryLink ? "through the writer's directory link"
+                                                   : "through the writer's file link") +
+                       (saved == STLConsumerOptions::FilePerPart ? ", a file per part" : ""));
+          const TestUser* writer = byRoot ? nullptr : &w.users->alice;
+          const std::string victim = w / ("private" + n);
+          ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+          WriteFile(victim + "/secret.stl", kPrevious);
+          if (writer) {
+            Chown(victim, writer->uid, writer->gid);
+            Chown(victim + "/secret.stl", writer->uid, writer->gid);
+          }
+          const std::string planted = "d" + n;
+          ASSERT_EQ(PlantLink(&w.users->mallory, absolute ? victim : "../private" + n,
+                              w.shared + "/" + planted),
+                    "ok");
+          std::string path = w.shared + "/" + planted + "/secret.stl";
+          std::string own, ownTarget;
+          if (via == kOwnDirectoryLink) {
+            own = w.shared + "/mine" + n;
+            ownTarget = planted;
+            path = own + "/secret.stl";
+          } else if (via == kOwnFileLink) {
+            own = w.shared + "/mine" + n + ".stl";
+            ownTarget = planted + "/secret.stl";
+            path = own;
+          }
+          EXPECT_EQ(RunAs(writer,
+                          [&] {
+                            if (!own.empty() && ::symlink(ownTarget.c_str(), own.c_str()) != 0)
+                              return std::string("cannot link");
+                            return WriteNotAsked(path, saved);
+                          }),
+                    Refused(EACCES));
+          EXPECT_TRUE(ReadFile(victim + "/secret.stl") == kPrevious)
+              << "the private file was replaced";
+          EXPECT_EQ(ListDir(victim), std::vector<std::string>{"secret.stl"});
+        }
+      }
+    }
+  }
+}
+
+// Another user plants a link and removes it again, in a loop, while root (or a third user)
+// writes: at the output's name (leading to the writer's private file, or to a new name in the
+// writer's private folder) or at a folder of its path. The writer's file never lands outside
+// the sticky directory, run after run.
+void RaceWithAPlantedLink(World& w, bool atFolder, bool byRoot) {
+  constexpr int kRuns = 200;
+  const TestUser* writer = byRoot ? nullptr : &w.users->alice;
+  const uid_t owner = writer ? writer->uid : 0;
+  const std::string folder = w / "private";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string secret = folder + "/secret.stl";
+  WriteFile(secret, kPrevious);
+  if (writer) {
+    Chown(folder, writer->uid, writer->gid);
+    Chown(secret, writer->uid, writer->gid);
+  }
+  const std::string planted = w.shared + (atFolder ? "/d" : "/out.stl");
+  const std::string path = atFolder ? planted + "/secret.stl" : planted;
+  const std::string targets[] = {atFolder ? folder : secret, folder + "/new.stl"};
+  Child planter(&w.users->mallory, [&] {
+    for (unsigned i = 0;; ++i) {
+      ::symlink(targets[i % 2].c_str(), planted.c_str());
+      ::unlink(planted.c_str());
+    }
+    return std::string();
+  });
+  const std::string reference = Test::Reference(true, 50);
+  int outside = 0, written = 0, refused = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string said = RunAs(writer, [&] { return Write(path, 50); });
+    if (ReadFile(secret) != kPrevious ||
+        ListDir(folder) != std::vector<std::string>{"secret.stl"}) {
+      ++outside;
+      WriteFile(secret, kPrevious);
+      ::unlink((folder + "/new.stl").c_str());
+    } else if (said == "ok") {
+      ++written;
+      EXPECT_TRUE(S_ISREG(ModeOf(path)) && OwnerOf(path) == owner && ReadFile(path) == reference)
+          << "run " << run;
+    } else if (said == Refused(EACCES) || said == Refused(ENOENT)) {
+      ++refused;
+    } else if (!byRoot && said == "code " + std::to_string(FileErrorWriteFailed) + " errno " +
+                                      std::to_string(EPERM)) {
+      // The name was free when it was checked and the link came before the new file: a user
+      // may not rename over another's name in a sticky directory, so the write fails.
+      ++refused;
+    } else {
+      ADD_FAILURE() << "run " << run << ": " << said;
+    }
+    if (!atFolder && S_ISREG(ModeOf(path)) && OwnerOf(path) == owner) ::unlink(path.c_str());
+  }
+  std::printf(
+      "%d runs of %s against a link planted %s: %d written in the sticky directory, %d refused, "
+      "%d outside it\n",
+      kRuns, byRoot ? "root" : "another user", atFolder ? "as a folder" : "at the name", written,
+      refused, outside);
+  EXPECT_EQ(outside, 0);
 }
 
 // The directory owner's file there may be written but not renamed over: it is copied over,
@@ -365,6 +497,16 @@ void StdoutIntoAPipe(World& w, const std::string& path, int fd) {
   EXPECT_TRUE(received == w.Reference);
 }
 
+// A link of the user's own to /dev/stdout or /dev/fd/N: the walk that follows it ends at the
+// descriptor, which is written where it points.
+void LinkToADescriptorIntoAPipe(World& w, const std::string& target, int fd) {
+  const std::string link = w / "out.stl";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  StdoutIntoAPipe(w, link, fd);
+  EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+  EXPECT_EQ(ListDir(w.base), (std::vector<std::string>{"out.stl", "shared"}));
+}
+
 void DescriptorOpenedToAppend(World& w, const std::string& path, int fd) {
   const std::string file = w / "c.stl";
   WriteFile(file, kPrevious);
@@ -433,6 +575,60 @@ void GroupMemberKeepsTheGroup(World& w) {
   EXPECT_EQ(ModeOf(path) & 07777, 0660u);
   EXPECT_TRUE(CanRead(w.users->alice, path)) << "alice lost her file";
   EXPECT_EQ(ReadFile(path), w.Reference);
+}
+
+// Root rewrites a file that carries capabilities: the new file carries none, as a file written
+// in place loses them, while its mode and its other attributes stay.
+void CapabilitiesAreNotCarried(World& w) {
+  const std::string path = w / "tool.stl";
+  WriteFile(path, kPrevious);
+  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+  if (Command("setcap cap_net_raw+ep " + path + " 2>&1 && echo set") != "set\n")
+    GTEST_SKIP() << "setcap cannot set capabilities here";
+  ASSERT_GT(::getxattr(path.c_str(), "security.capability", nullptr, 0), 0);
+  ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "test", 4, 0), 0);
+  EXPECT_EQ(RunAs(nullptr, [&] { return Write(path); }), "ok");
+  EXPECT_EQ(ReadFile(path), w.Reference);
+  EXPECT_EQ(::getxattr(path.c_str(), "security.capability", nullptr, 0), -1);
+  EXPECT_EQ(Command("getcap " + path), "");
+  EXPECT_EQ(::getxattr(path.c_str(), "user.origin", nullptr, 0), 4);
+  EXPECT_EQ(ModeOf(path) & 07777, 0755u);
+}
+
+// A file that shuts its own group out (0606), rewritten by a user outside that group, who could
+// not give a new file the group: the content is copied over it, so that owner, group and mode
+// stay and the group is still shut out. Where it cannot be written in place (append-only), the
+// write is refused before the host is asked anything.
+void GroupShutOutStaysShutOut(World& w) {
+  const std::string dir = w / "g";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  const auto make = [&](const std::string& path) {
+    WriteFile(path, kPrevious);
+    ASSERT_EQ(::chmod(path.c_str(), 0606), 0);
+    Chown(path, w.users->alice.uid, w.users->project);
+  };
+  const std::string path = dir + "/shut.stl";
+  make(path);
+  ASSERT_FALSE(CanRead(w.users->bob, path));
+  EXPECT_EQ(RunAs(&w.users->mallory, [&] { return Write(path); }), "ok");
+  EXPECT_EQ(ReadFile(path), w.Reference);
+  EXPECT_EQ(OwnerOf(path), w.users->alice.uid);
+  EXPECT_EQ(GroupOf(path), w.users->project);
+  EXPECT_EQ(ModeOf(path) & 07777, 0606u);
+  EXPECT_FALSE(CanRead(w.users->bob, path)) << "the group shut out reads the file now";
+  EXPECT_EQ(ListDir(dir), std::vector<std::string>{"shut.stl"});
+
+  const std::string kept = dir + "/kept.stl";
+  make(kept);
+  if (Command("chattr +a " + kept + " 2>&1 && echo set") != "set\n")
+    GTEST_SKIP() << "chattr cannot make a file append-only here";
+  const std::string said = RunAs(&w.users->mallory, [&] { return WriteNotAsked(kept); });
+  Command("chattr -a " + kept);
+  EXPECT_EQ(said, Refused(EPERM));
+  EXPECT_EQ(ReadFile(kept), kPrevious);
+  EXPECT_EQ(GroupOf(kept), w.users->project);
+  EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"kept.stl", "shut.stl"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -569,6 +765,10 @@ const Case kCases[] = {
     {"DevStdoutIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/dev/stdout", 1); }, false},
     {"DevStderrIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/dev/stderr", 2); }, false},
     {"ProcSelfFdIntoAPipe", [](World& w) { StdoutIntoAPipe(w, "/proc/self/fd/57", 57); }, false},
+    {"LinkToDevStdoutIntoAPipe", [](World& w) { LinkToADescriptorIntoAPipe(w, "/dev/stdout", 1); },
+     false},
+    {"LinkToDevFdIntoAPipe", [](World& w) { LinkToADescriptorIntoAPipe(w, "/dev/fd/57", 57); },
+     false},
     {"DevStdoutOpenedToAppend", [](World& w) { DescriptorOpenedToAppend(w, "/dev/stdout", 1); },
      false},
     {"DevFdOpenedToAppend", [](World& w) { DescriptorOpenedToAppend(w, "/dev/fd/56", 56); }, false},
@@ -583,6 +783,13 @@ const Case kCases[] = {
     {"ThirdUsersFileInStickyDirectory", ThirdUsersFileInStickyDirectory},
     {"BoundFile", BoundFile, false},
     {"PredictedTemporaryNames", PredictedTemporaryNames, false},
+    {"StrangersDirectoryLink", StrangersDirectoryLink},
+    {"RootRacesALinkPlantedAtTheName", [](World& w) { RaceWithAPlantedLink(w, false, true); }},
+    {"RootRacesALinkPlantedAsAFolder", [](World& w) { RaceWithAPlantedLink(w, true, true); }},
+    {"UserRacesALinkPlantedAtTheName", [](World& w) { RaceWithAPlantedLink(w, false, false); }},
+    {"UserRacesALinkPlantedAsAFolder", [](World& w) { RaceWithAPlantedLink(w, true, false); }},
+    {"CapabilitiesAreNotCarried", CapabilitiesAreNotCarried, false},
+    {"GroupShutOutStaysShutOut", GroupShutOutStaysShutOut},
 };
 
 class OtherUsersTest : public ::testing::TestWithParam<Case> {};

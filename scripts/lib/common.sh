@@ -35,14 +35,16 @@ need_packages() {
   rm -f "$log"
 }
 
-# What the build links: the compiler and build tools, GoogleTest, Google Benchmark, assimp and
-# the zlib that assimp's CMake package and the 3MF reader link, and the JSON library of the
-# translator's report.
+# What the build links: the compiler and build tools, GoogleTest, Google Benchmark, assimp, the
+# zlib that assimp's CMake package and the 3MF reader link, the JSON library of the translator's
+# report, and help2man for the manual page.
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libassimp-dev zlib1g-dev nlohmann-json3-dev"
+  libbenchmark-dev libassimp-dev zlib1g-dev nlohmann-json3-dev help2man"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
-# user, xargs and GNU parallel for the folder and cluster recipes, and acl.
-test_packages="python3 python3-stl python3-numpy locales passwd findutils parallel acl"
+# user, xargs and GNU parallel for the folder and cluster recipes, acl, and setcap and chattr for
+# files with capabilities or append-only.
+test_packages="python3 python3-stl python3-numpy locales passwd findutils parallel acl libcap2-bin
+  e2fsprogs"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
 # what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
 # that the assembly document's libraries depend on.
@@ -69,3 +71,10 @@ build_release() {
   cmake --preset release > /dev/null || fail "cmake could not configure the release build"
   cmake --build --preset release -j "$jobs" || fail "the release build failed"
 }
+
+# What scripts/package needs beside the build: the manual page's writer, and the checker of the
+# Debian packages.
+package_packages="help2man lintian dpkg-dev"
+# What the packages' test needs beside those: a fresh Debian system to install them in, kept
+# compressed.
+package_test_packages="debootstrap zstd"

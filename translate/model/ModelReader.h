@@ -25,6 +25,7 @@ struct ReadOptions {
   // The file's numbers are in this unit (in metres), whatever the file declares.
   std::optional<double> modelUnitInMetres;
   int progressDescriptor = -1;  // a terminal where a long read may show its progress; -1: none
+  unsigned threads = 1;         // the threads a reader may mesh with (--threads)
 };
 
 // A reader of one family of model files: it fills the neutral model and knows nothing of the

@@ -24,18 +24,14 @@ std::string ExecutableDirectory() {
   return DirectoryOf(std::string(path, static_cast<std::size_t>(length)));
 }
 
-// A module beside the executable's libraries, as built (bin/, lib/) or installed.
+// A module in the modules' folder, found from the executable's own folder as built or installed.
 ImportFunction LoadImport(const char* name) {
-  std::string tried;
-  for (const char* libraries : {MIVO_CAD_MODULE_DIRS}) {
-    const std::string module = ExecutableDirectory() + "/../" + libraries + "/" + name;
-    // Kept loaded for the process's life.
-    if (void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL))
-      if (void* entry = ::dlsym(handle, "MivoImportCad"))
-        return reinterpret_cast<ImportFunction>(entry);
-    tried += std::string(tried.empty() ? "" : "; ") + ::dlerror();
-  }
-  throw std::runtime_error("could not load the CAD reader: " + tried);
+  const std::string module = ExecutableDirectory() + "/" MIVO_MODULE_DIR "/" + name;
+  // Kept loaded for the process's life.
+  if (void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL))
+    if (void* entry = ::dlsym(handle, "MivoImportCad"))
+      return reinterpret_cast<ImportFunction>(entry);
+  throw std::runtime_error(std::string("could not load the CAD reader: ") + ::dlerror());
 }
 
 }  // namespace

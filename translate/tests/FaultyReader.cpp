@@ -60,8 +60,11 @@ void FaultyReader::Read(const std::string& path, const ReadOptions&, ImportedMod
     // The memory is a child's: only a limit over the worker's whole tree sees it.
     if (::fork() == 0) {
       ::prctl(PR_SET_NAME, "mivo-eater");
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      // Bounded, should the limit fail to see it.
       static std::vector<std::vector<char>> eaten;
-      for (;;) eaten.emplace_back(std::size_t{1} << 20, '\1');
+      while (eaten.size() < 1024) eaten.emplace_back(std::size_t{1} << 20, '\1');
+      for (;;) ::pause();
     }
     for (;;) ::pause();
   } else if (what == "stray") {

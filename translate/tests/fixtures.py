@@ -250,6 +250,15 @@ def write_centimetre_collada(path, up="Z_UP"):
 
 # ---- running and reading back -----------------------------------------------------------------
 
+def children(pid):
+    """The processes that pid started and that still have it for their parent."""
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as listed:
+            return [int(child) for child in listed.read().split()]
+    except OSError:
+        return []
+
+
 def run(*args, stdout=subprocess.PIPE, **options):
     """The tool run to its end; its messages (and output, unless sent elsewhere) as text."""
     return subprocess.run([TOOL, *args], stdout=stdout, stderr=subprocess.PIPE, text=True,

@@ -9,6 +9,7 @@ on demand."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -104,12 +105,13 @@ class Batch(ToolTest):
 
     def test_a_worker_that_crashes_hangs_or_eats_memory_costs_its_file_only(self):
         good = [self.fault("good%d" % i, "box") for i in range(4)]
-        bad = {self.fault("crash", "crash"): "the reader crashed (signal 11)",
-               self.fault("abort", "abort"): "the reader crashed (signal 6)",
-               self.fault("exit", "exit"): "the reader ended without an answer (exit status 7)",
-               self.fault("hang", "hang"): "gave up after 2 s (--timeout)",
-               self.fault("eat", "eat"): "the reader needed more than 300 MiB of memory "
-                                         "(--max-memory)"}
+        # Under the sanitizers a segmentation fault ends in abort().
+        bad = {self.fault("crash", "crash"): r"the reader crashed \(signal (11|6)\)",
+               self.fault("abort", "abort"): r"the reader crashed \(signal 6\)",
+               self.fault("exit", "exit"): r"the reader ended without an answer \(exit status 7\)",
+               self.fault("hang", "hang"): r"gave up after 2 s \(--timeout\)",
+               self.fault("eat", "eat"): r"the reader needed more than 300 MiB of memory "
+                                         r"\(--max-memory\)"}
         inputs = [good[0], *bad, *good[1:]]
         report = os.path.join(self.dir, "report.jsonl")
         start = time.monotonic()
@@ -120,7 +122,8 @@ class Batch(ToolTest):
         objects = {entry["input"]: entry for entry in read_report(report)}
         for path, words in bad.items():
             self.assertEqual(objects[path]["status"], "failed", path)
-            self.assertEqual(objects[path]["error"], 'could not read "%s": %s' % (path, words))
+            self.assertRegex(objects[path]["error"],
+                             r'\Acould not read "%s": %s\Z' % (re.escape(path), words))
             self.assertIn("mivo-translate: error: " + objects[path]["error"] + "\n",
                           result.stderr)
         eaten = objects[os.path.join(self.dir, "eat.fault")]
@@ -133,22 +136,28 @@ class Batch(ToolTest):
     def test_what_a_worker_starts_counts_against_its_memory_and_goes_with_it(self):
         eater = self.fault("eater", "child-eats")
         stray = self.fault("stray", "stray")
+        before = self.left_behind()
         result = faulty("--max-memory", "200M", eater, stray, "-o", self.out)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn('could not read "%s": the reader needed more than 200 MiB' % eater,
                       result.stderr)
         self.assertIn("wrote %s" % os.path.join(self.out, "stray.stl"), result.stderr)
         time.sleep(0.2)
-        left = []
+        self.assertEqual(self.left_behind() - before, set())
+
+    @staticmethod
+    def left_behind():
+        """The faulty reader's children still running, from any run."""
+        left = set()
         for pid in os.listdir("/proc"):
             try:
                 with open("/proc/%s/comm" % pid) as comm, open("/proc/%s/stat" % pid) as stat:
                     gone = stat.read().split(") ")[1][0] == "Z"
                     if comm.read().strip() in ("mivo-eater", "mivo-stray") and not gone:
-                        left.append(pid)
+                        left.add(pid)
             except OSError:
                 pass
-        self.assertEqual(left, [])
+        return left
 
     def test_fail_on_check_is_status_3_and_names_the_part_even_when_quiet(self):
         box = open_box(os.path.join(self.dir, "open.ply"))
@@ -242,6 +251,15 @@ class Batch(ToolTest):
                         env=environment)
         self.assertIn("more than 100 MiB", result.stderr)
 
+    def test_tessellation_options_for_meshes_get_one_warning(self):
+        source = write_ply(os.path.join(self.dir, "m.ply"), *unit_cube())
+        report = fixtures.run("--tolerance", "0.5", "--max-edge", "2", source,
+                              os.path.join(self.out, "m.stl")).stderr
+        self.assertEqual(report.count("warning:"), 1, report)
+        self.assertIn('warning: --tolerance, --max-edge had no effect: "%s" holds meshes, which '
+                      'need no tessellation\n' % source, report)
+        self.assertNotIn("warning", fixtures.run(source, os.path.join(self.out, "m.stl")).stderr)
+
     def test_a_small_memory_limit_converts_a_small_model_without_stray_messages(self):
         source = write_ply(os.path.join(self.dir, "m.ply"), *unit_cube())
         for limit in ("40M", "63M"):
@@ -273,7 +291,6 @@ class StopSignals(ToolTest):
         stdout, stderr = process.communicate(timeout=30)
         self.assertEqual(process.returncode, -signal.SIGINT, stderr)
         self.assertEqual(stdout, "")
-        self.assertIn("mivo-translate: interrupted\n", stderr)
         self.assertLess(len(os.listdir(self.out)), len(inputs))
         self.assertWholeOutputs()
 
@@ -286,12 +303,41 @@ class StopSignals(ToolTest):
         process.stdin.write("\n".join(inputs) + "\n")
         process.stdin.close()
         time.sleep(1.0)
-        translators = fixtures_children(process.pid)
+        translators = fixtures.children(process.pid)
         self.assertTrue(translators)
         os.kill(translators[0], signal.SIGTERM)
         process.wait(timeout=30)
         self.assertEqual(process.returncode, 125)
         self.assertLess(len(os.listdir(self.out)), len(inputs))
+        self.assertWholeOutputs()
+
+    def test_one_signal_ends_a_writer_blocked_on_a_full_pipe(self):
+        source = write(os.path.join(self.dir, "m.fault"), "box\n")
+        reading, writing = full_pipe()
+        process = subprocess.Popen([FAULTY, "--ascii", source, "-"], stdout=writing,
+                                   stderr=subprocess.PIPE, text=True)
+        os.close(writing)
+        time.sleep(1.0)
+        self.assertIsNone(process.poll())
+        start = time.monotonic()
+        process.send_signal(signal.SIGTERM)
+        _, stderr = process.communicate(timeout=30)
+        os.close(reading)
+        self.assertEqual(process.returncode, -signal.SIGTERM, stderr)
+        self.assertLess(time.monotonic() - start, 15)
+        self.assertTrue(stderr.endswith("mivo-translate: interrupted\n"), stderr)
+
+    def test_one_signal_ends_a_run_whose_messages_fill_a_pipe(self):
+        inputs = self.slow_files(3)
+        reading, writing = full_pipe()
+        process = subprocess.Popen([FAULTY, *inputs, "-o", self.out], stderr=writing)
+        os.close(writing)
+        time.sleep(1.5)  # the first file's lines wait for room
+        self.assertIsNone(process.poll())
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=15)
+        os.close(reading)
+        self.assertEqual(process.returncode, -signal.SIGTERM)
         self.assertWholeOutputs()
 
     def test_a_batch_stopped_part_way_keeps_its_finished_files_whole(self):
@@ -310,12 +356,17 @@ class StopSignals(ToolTest):
             self.assertWholeOutputs()
 
 
-def fixtures_children(pid):
+def full_pipe():
+    """A pipe already full, which nobody reads: whoever writes to it next blocks."""
+    reading, writing = os.pipe()
+    os.set_blocking(writing, False)
     try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as listed:
-            return [int(child) for child in listed.read().split()]
-    except OSError:
-        return []
+        while True:
+            os.write(writing, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(writing, True)
+    return reading, writing
 
 
 if __name__ == "__main__":

@@ -20,8 +20,8 @@ import time
 import unittest
 
 import fixtures
-from fixtures import (REPO, TRIANGLE, ToolTest, geometry, run, unit_cube, write, write_gltf,
-                      write_grid_ply, write_off, write_parts_gltf, write_ply)
+from fixtures import (REPO, TRIANGLE, ToolTest, children, geometry, run, unit_cube, write,
+                      write_gltf, write_grid_ply, write_off, write_parts_gltf, write_ply)
 
 ONE_ERROR_LINE = r"\Amivo-translate: error: [^\n]+\n\Z"
 
@@ -39,14 +39,6 @@ def cube_files(directory):
         "cube.glb": write_gltf(os.path.join(directory, "cube.glb"), [],
                                [[(points, triangles, None)]], [{"mesh": 0}], [0]),
     }
-
-
-def children(pid):
-    try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as listed:
-            return [int(child) for child in listed.read().split()]
-    except OSError:
-        return []
 
 
 def alive(pid):

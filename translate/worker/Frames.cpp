@@ -11,17 +11,6 @@ namespace Mivo::Translate {
 
 namespace {
 
-bool WriteAll(int fd, const char* at, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool ReadAll(int fd, char* at, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::read(fd, at, size);
@@ -34,6 +23,17 @@ bool ReadAll(int fd, char* at, std::size_t size) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const char* at, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 bool WriteFrame(int fd, const std::string& text) {
   if (text.size() > kMaxFrame) return false;

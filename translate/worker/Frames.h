@@ -12,6 +12,9 @@ namespace Mivo::Translate {
 // object.
 constexpr std::size_t kMaxFrame = std::size_t{64} << 20;
 
+// Writes all of size bytes, again after interruptions; false when a write fails (errno says why).
+bool WriteAll(int fd, const char* at, std::size_t size);
+
 // Writes one frame; false when the pipe is closed or broken.
 bool WriteFrame(int fd, const std::string& text);
 

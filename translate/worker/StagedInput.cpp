@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "translate/model/Paths.h"
+#include "translate/worker/Frames.h"
 
 namespace Mivo::Translate {
 
@@ -26,17 +27,6 @@ std::string TemporaryDirectory() {
     throw std::runtime_error("could not make a temporary directory for standard input: " +
                              std::string(std::strerror(errno)));
   return name.data();
-}
-
-bool WriteAll(int fd, const char* at, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, at, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    at += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 void CopyStandardInput(const std::string& path) {

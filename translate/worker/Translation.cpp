@@ -78,6 +78,8 @@ ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Argume
     read.outputUnitInMetres = MetresPer(*unit);
   if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
   read.progressDescriptor = args.workerProgress;
+  // The supervisor keeps a worker to its share of the CPUs where they fit.
+  read.threads = args.threads ? args.threads : UsableCpus();
   return read;
 }
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <initializer_list>
-#include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "translate/worker/Frames.h"
 #include "translate/worker/Limits.h"
@@ -21,20 +21,6 @@ namespace {
 // first, has the deep stack that the supervisor gave it for parsers of nested formats.
 constexpr std::size_t kThreadStack = std::size_t{8} << 20;
 
-}  // namespace
-
-std::string JobText(const Job& job) {
-  return nlohmann::json{{"input", job.input}, {"output", job.output}}.dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-Job JobFromText(const std::string& text) {
-  const nlohmann::json object = nlohmann::json::parse(text);
-  return Job{object.at("input").get<std::string>(), object.at("output").get<std::string>()};
-}
-
-namespace {
-
 int answersFd = -1, jobsFd = -1;
 
 // A process that a reader forks does not hold the worker's pipes: the supervisor would not see
@@ -45,6 +31,17 @@ void CloseInChild() {
 }
 
 }  // namespace
+
+// The two paths with a NUL between them, which no path holds: a file name need not be UTF-8.
+std::string JobText(const Job& job) {
+  return job.input + '\0' + job.output;
+}
+
+Job JobFromText(const std::string& text) {
+  const std::size_t end = text.find('\0');
+  if (end == std::string::npos) throw std::runtime_error("a job without an output");
+  return Job{text.substr(0, end), text.substr(end + 1)};
+}
 
 int RunWorker(const Arguments& args) {
   answersFd = args.workerAnswers;
@@ -63,7 +60,7 @@ int RunWorker(const Arguments& args) {
     Job job;
     try {
       job = JobFromText(text);
-    } catch (const nlohmann::json::exception&) {
+    } catch (const std::runtime_error&) {
       return 1;
     }
     ResetPeakMemory();
