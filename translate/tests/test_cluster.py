@@ -318,6 +318,19 @@ class SlurmArray(ManyModels):
                     except ProcessLookupError:
                         pass
 
+    @needs_batch_mode
+    def test_two_models_of_a_folder_that_would_write_one_file_leave_the_others_converted(self):
+        write_ply(os.path.join(self.dir, "models", "a", "cube0.ply"), *unit_cube())
+        # The folder after the refused one is converted all the same.
+        write(self.list, "models/a/cube0.obj\nmodels/a/cube0.ply\nmodels/c d/with space.obj\n")
+        result = self.convert({"SLURM_ARRAY_TASK_ID": 0, "SLURM_ARRAY_TASK_COUNT": 1})
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assert_converted(["models/c d/with space.obj"])
+        self.assertFalse(os.path.exists(self.output("models/a/cube0.obj")))
+        merged = self.merge()
+        self.assertEqual(merged.returncode, 1)
+        self.assertIn("2 of 3 models have no report", merged.stderr)
+
     def test_tasks_outside_a_range_and_lists_that_leave_the_folder_are_refused(self):
         cases = [({"SLURM_ARRAY_TASK_ID": 4, "SLURM_ARRAY_TASK_COUNT": 4}, "not one of 4 tasks"),
                  ({"SLURM_ARRAY_TASK_ID": 5, "SLURM_ARRAY_TASK_MIN": 1, "SLURM_ARRAY_TASK_COUNT":
