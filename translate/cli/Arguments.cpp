@@ -165,6 +165,8 @@ Arguments ParseArguments(int argc, const char* const* argv) {
       args.timeoutSeconds = ParseSeconds("--timeout", option.Value());
     } else if (option.Is("--max-memory")) {
       args.maxMemory = ParseSize("--max-memory", option.Value());
+    } else if (arg == "--allow-outside-references") {
+      args.allowOutsideReferences = true;
     } else if (option.Is("--output-dir") || option.Is("-o")) {
       args.outputDir = option.Value();
     } else if (option.Is("--jobs")) {
@@ -223,8 +225,8 @@ Arguments ParseArguments(int argc, const char* const* argv) {
 }
 
 const char* UsageText() {
-  return "usage: mivo-translate [options] INPUT OUTPUT.stl\n"
-         "       mivo-translate [options] INPUT... -o DIR\n"
+  return "Usage: mivo-translate [options] INPUT OUTPUT.stl\n"
+         "   or: mivo-translate [options] INPUT... -o DIR\n"
          "\n"
          "Translates model files (STEP, IGES, BREP, OBJ, PLY, glTF, Collada, 3MF, OFF, STL,\n"
          "FBX, ...) into STL.\n"
@@ -233,7 +235,7 @@ const char* UsageText() {
          "is written into DIR, keeping its path below the folder. Messages go to standard\n"
          "error.\n"
          "\n"
-         "options:\n"
+         "Options:\n"
          "  --ascii             write ASCII STL (default: binary)\n"
          "  --no-color          leave colours out of binary STL\n"
          "  --per-part          one file per part: OUTPUT_<part>.stl (default: one file)\n"
@@ -271,6 +273,9 @@ const char* UsageText() {
          "                      facets fails the run (exit status 3)\n"
          "  --format EXT        the inputs' format, whatever their names say (needed for\n"
          "                      standard input), e.g. obj, glb, step\n"
+         "  --allow-outside-references\n"
+         "                      let the model refer to files outside its folder (default:\n"
+         "                      such a model is refused)\n"
          "  -q, --quiet         print nothing but errors\n"
          "  -h, --help          print this help\n"
          "  --version           print the version\n"

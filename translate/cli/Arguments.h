@@ -39,6 +39,7 @@ struct Arguments {
   // How solids are tessellated: --tolerance, --tolerance-relative, --normal-tolerance (degrees)
   // and --max-edge.
   std::optional<double> tolerance, relativeTolerance, normalTolerance, maxEdge;
+  bool allowOutsideReferences = false;  // a model may refer to files outside its folder
   bool quiet = false;
   bool help = false;
   bool version = false;

@@ -24,6 +24,8 @@ struct ReadOptions {
   std::optional<double> outputUnitInMetres;
   // The file's numbers are in this unit (in metres), whatever the file declares.
   std::optional<double> modelUnitInMetres;
+  // Files that the model refers to may lie outside the model file's folder.
+  bool allowOutsideReferences = false;
   int progressDescriptor = -1;  // a terminal where a long read may show its progress; -1: none
   unsigned threads = 1;         // the threads a reader may mesh with (--threads)
 };

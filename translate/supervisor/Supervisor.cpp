@@ -295,7 +295,7 @@ class Run {
         break;
       case FileReport::Status::Skipped:
         ++skipped_;
-        if (!args_.quiet) text << "skipped " << OneLine(report.input) << ": up to date\n";
+        if (!args_.quiet) text << "skipped " << Printable(report.input) << ": up to date\n";
         break;
     }
     WriteOut(STDERR_FILENO, text.str());

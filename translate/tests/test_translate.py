@@ -241,7 +241,7 @@ class Failures(ToolTest):
                  ([self.dir, out], "Is a directory"),
                  ([truncated, out], "file format not understood"),
                  ([garbage, out], "file format not understood"),
-                 ([no_faces, out], "contains no faces"),
+                 ([no_faces, out], "has no triangles to write: no mesh has triangles"),
                  (["--no-tessellation", quads, out], "has no triangles"),
                  (["--per-part", "--no-tessellation", quads, out], "has no triangles"),
                  ([good, os.path.join(self.dir, "nowhere", "x.stl")], "No such file or directory"),
@@ -279,7 +279,7 @@ class CommandLine(ToolTest):
         source = write_polygons_obj(os.path.join(self.dir, "poly.obj"))
         self.assertEqual(self.translate("--quiet", source, os.path.join(self.out, "q.stl")), "")
         self.assertEqual(len(geometry(os.path.join(self.out, "q.stl"))), 6)
-        for option, pattern in (("--help", r"\Ausage: mivo-translate \[options\] INPUT OUTPUT.stl\n"),
+        for option, pattern in (("--help", r"\AUsage: mivo-translate \[options\] INPUT OUTPUT.stl\n"),
                                 ("--version", r"\Amivo-translate \d+\.\d+\.\d+\nassimp \d+\.\d+\.\d+\n"
                                               r"Open CASCADE \d+\.\d+\.\d+\n\Z")):
             result = run(option)

@@ -77,6 +77,7 @@ ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Argume
   if (const std::optional<UnitTypeEnum> unit = TargetUnit(services))
     read.outputUnitInMetres = MetresPer(*unit);
   if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
+  read.allowOutsideReferences = args.allowOutsideReferences;
   read.progressDescriptor = args.workerProgress;
   // The supervisor keeps a worker to its share of the CPUs where they fit.
   read.threads = args.threads ? args.threads : UsableCpus();
@@ -225,12 +226,18 @@ void NoteIdleTessellationOptions(const Arguments& args, const std::string& input
                               "\" holds meshes, which need no tessellation");
 }
 
+// Why a model gave no triangles, in the user's terms.
 std::string NoTrianglesMessage(const Arguments& args, const std::string& input,
-                               const FacetCounts& facets) {
-  std::string message = "\"" + input + "\" has no triangles to write";
+                               const ImportNotes& notes, const FacetCounts& facets) {
+  std::string message = "\"" + input + "\" has no triangles to write: ";
   if (facets.larger > 0 && args.noTessellation)
-    message += " (its polygons have more than three corners and --no-tessellation keeps them so)";
-  return message;
+    return message +
+           "its polygons have more than three corners and --no-tessellation keeps them so";
+  if (facets.nonFinite > 0)
+    return message + "every facet has a corner that is not finite" +
+           (notes.lines || notes.points ? ", and the rest is lines and points" : "");
+  if (notes.lines || notes.points) return message + "the file holds only lines and points";
+  return message + "no mesh has triangles";
 }
 
 // The size of what was written to standard output: from its offset where it has one, else
@@ -356,7 +363,7 @@ void Run(const Arguments& args, const Job& job, const std::function<void()>& wri
     if (!imported.tessellated) NoteIdleTessellationOptions(args, shown, report);
     NoteWhatWasLeftOut(args, shown, imported.notes, summary.facets, report);
     if (summary.facets.triangles == 0)
-      throw std::runtime_error(NoTrianglesMessage(args, shown, summary.facets));
+      throw std::runtime_error(NoTrianglesMessage(args, shown, imported.notes, summary.facets));
   }
 
   writing();
