@@ -42,11 +42,11 @@ need_packages() {
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libassimp-dev zlib1g-dev nlohmann-json3-dev help2man"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
-# user, setfacl for the access-list tests, xargs for the folder recipe, setcap and chattr for
-# files with capabilities or append-only, and assimp's test models for the tests of real files
-# that must convert whole.
-test_packages="python3 python3-stl python3-numpy locales passwd findutils acl libcap2-bin e2fsprogs
-  assimp-testmodels"
+# user, setfacl for the access-list tests, xargs and GNU parallel for the folder and cluster
+# recipes, setcap and chattr for files with capabilities or append-only, and assimp's test models
+# for the tests of real files that must convert whole.
+test_packages="python3 python3-stl python3-numpy locales passwd findutils parallel acl libcap2-bin
+  e2fsprogs assimp-testmodels"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
 # what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
 # that the assembly document's libraries depend on.
