@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Shared by the scripts: where the repository is, and installing what a step needs.
 
-repo=$(cd "$(dirname "$0")/.." && pwd)
+# A script elsewhere than scripts/ sets MIVO_REPO before it sources this file.
+repo=${MIVO_REPO:-$(cd "$(dirname "$0")/.." && pwd)}
 # Parallel build and test jobs: every core, unless MIVO_JOBS says otherwise.
 jobs=${MIVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -41,8 +42,11 @@ need_packages() {
 build_packages="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libassimp-dev zlib1g-dev nlohmann-json3-dev help2man"
 # What the tests run: numpy-stl, a locale with a decimal comma, useradd for the tests as a second
-# user, xargs for the folder recipe, setcap and chattr for files with capabilities or append-only.
-test_packages="python3 python3-stl python3-numpy locales passwd findutils acl libcap2-bin e2fsprogs"
+# user, setfacl for the access-list tests, xargs and GNU parallel for the folder and cluster
+# recipes, setcap and chattr for files with capabilities or append-only, and assimp's test models
+# for the tests of real files that must convert whole.
+test_packages="python3 python3-stl python3-numpy locales passwd findutils parallel acl libcap2-bin
+  e2fsprogs assimp-testmodels"
 # The Open CASCADE readers (STEP, IGES, BREP): data exchange and the application framework, and
 # what its CMake package links them with: TBB, and the visualisation toolkits (with fontconfig)
 # that the assembly document's libraries depend on.
@@ -68,6 +72,23 @@ build_release() {
   need_packages $build_packages $reader_packages
   cmake --preset release > /dev/null || fail "cmake could not configure the release build"
   cmake --build --preset release -j "$jobs" || fail "the release build failed"
+}
+
+# Runs a preset's tests, keeping what each printed in a JUnit file, so that report_skipped can
+# name the tests that were skipped. Extra arguments go to ctest.
+junit_files=""
+run_ctest() {
+  preset=$1
+  shift
+  junit="$repo/build/junit-$preset.xml"
+  junit_files="$junit_files $preset=$junit"
+  ctest --preset "$preset" -j "$jobs" --output-junit "$junit" --test-output-size-passed 1000000 \
+    "$@"
+}
+
+# Names the tests that the runs of run_ctest skipped, with why, if any were.
+report_skipped() {
+  [ -z "$junit_files" ] || /usr/bin/python3 "$repo/scripts/lib/skipped-tests.py" $junit_files
 }
 
 # What scripts/package needs beside the build: the manual page's writer, and the checker of the

@@ -70,7 +70,7 @@ expect() {
   [ "$got" = "$want" ] || fail "completing \"$*\" gave \"$got\", not \"$want\""
 }
 expect '--units --up ' mivo-translate --u
-expect '--max-edge --max-memory ' mivo-translate --no-color --max
+expect '--max-edge --max-facets --max-memory ' mivo-translate --no-color --max
 expect 'cm ft in m mm ' mivo-translate --units ''
 expect '-x -y -z ' mivo-translate --model-up -
 expect 'M.GLTF m.step models x.stl ' mivo-translate --ascii ''

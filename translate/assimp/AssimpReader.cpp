@@ -7,29 +7,30 @@
 #include "translate/assimp/MappedFile.h"
 #include "translate/assimp/MaterialColors.h"
 #include "translate/assimp/MeshConversion.h"
+#include "translate/assimp/ModelFileSystem.h"
 #include "translate/assimp/PartNames.h"
 #include "translate/assimp/SceneReader.h"
 #include "translate/assimp/SceneUnits.h"
 #include "translate/assimp/Truncation.h"
-#include "translate/assimp/WholeLines.h"
 #include "translate/model/Errors.h"
 
 namespace Mivo::Translate {
 
 namespace {
 
-Transform FromAssimp(const aiMatrix4x4& a) {
-  return Transform{{{a.a1, a.a2, a.a3, a.a4}, {a.b1, a.b2, a.b3, a.b4}, {a.c1, a.c2, a.c3, a.c4}}};
-}
-
 class SceneConversion {
  public:
-  SceneConversion(const aiScene& scene, const std::string& path, ImportedModel& model)
-      : scene_(scene), path_(path), model_(model), meshOf_(scene.mNumMeshes, kNotConverted) {}
+  SceneConversion(const aiScene& scene, const std::string& path, const Transform& toFile,
+                  ImportedModel& model)
+      : scene_(scene),
+        path_(path),
+        toFile_(toFile),
+        model_(model),
+        meshOf_(scene.mNumMeshes, kNotConverted) {}
 
   // Depth first, parents before children, without recursion: hierarchies may be deep.
   void Run() {
-    std::vector<std::pair<const aiNode*, Transform>> pending{{scene_.mRootNode, Transform()}};
+    std::vector<std::pair<const aiNode*, Transform>> pending{{scene_.mRootNode, toFile_}};
     while (!pending.empty()) {
       const auto [node, parentToFile] = pending.back();
       pending.pop_back();
@@ -81,6 +82,7 @@ class SceneConversion {
 
   const aiScene& scene_;
   const std::string& path_;
+  const Transform toFile_;  // from the importer's coordinates to the file's
   ImportedModel& model_;
   std::vector<std::uint32_t> meshOf_;  // model mesh of each scene mesh
 };
@@ -95,15 +97,21 @@ void AssimpReader::Read(const std::string& path, const ReadOptions& options,
                         ImportedModel& model) const {
   CheckNotCutShort(path);
   Assimp::Importer importer;
-  model.notes.cutShort = EndsInTheMiddleOfALine(path);
+  // The importer takes the file system and frees it.
+  auto* files = new ModelFileSystem(path, options.allowOutsideReferences);
+  importer.SetIOHandler(files);
+  model.notes.cutShort = EndsInACutStatement(path);
   std::optional<MappedFile> cut;
-  if (model.notes.cutShort) {  // the importer takes the file system and frees it
+  if (model.notes.cutShort) {  // read up to the end of its last whole line
     cut.emplace(path);
-    importer.SetIOHandler(new WholeLinesIOSystem(path, cut->begin(), cut->size()));
+    std::size_t size = cut->size();
+    while (size > 0 && cut->begin()[size - 1] != '\n' && cut->begin()[size - 1] != '\r') --size;
+    files->ReadModelAs(cut->begin(), size);
   }
-  const aiScene& scene = ReadScene(importer, path, options.triangulate);
-  SetDeclaredUnitAndAxis(scene, path, model);
-  SceneConversion(scene, path, model).Run();
+  const aiScene& scene =
+      ReadScene(importer, *files, path, options.triangulate, model.notes.warnings);
+  const Transform toFile = SetDeclaredUnitAndAxis(scene, path, model);
+  SceneConversion(scene, path, toFile, model).Run();
 }
 
 }  // namespace Mivo::Translate

@@ -3,6 +3,10 @@
 
 namespace Mivo::Translate {
 
+Transform FromAssimp(const aiMatrix4x4& a) {
+  return Transform{{{a.a1, a.a2, a.a3, a.a4}, {a.b1, a.b2, a.b3, a.b4}, {a.c1, a.c2, a.c3, a.c4}}};
+}
+
 std::uint64_t PolygonCount(const aiMesh& mesh) {
   std::uint64_t count = 0;
   for (unsigned f = 0; f < mesh.mNumFaces; ++f) count += mesh.mFaces[f].mNumIndices >= 3;

@@ -3,11 +3,16 @@
 
 #include <optional>
 
+#include <assimp/matrix4x4.h>
 #include <assimp/mesh.h>
 
 #include "translate/model/ImportedModel.h"
+#include "translate/model/Transform.h"
 
 namespace Mivo::Translate {
+
+// An importer's node transform in the host's terms.
+Transform FromAssimp(const aiMatrix4x4& a);
 
 // Faces of at least three corners: points and lines are no polygons.
 std::uint64_t PolygonCount(const aiMesh& mesh);

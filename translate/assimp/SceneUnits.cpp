@@ -2,14 +2,20 @@
 #include "translate/assimp/SceneUnits.h"
 
 #include <assimp/commonMetaData.h>
+#include <assimp/defs.h>
 #include <assimp/metadata.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <sstream>
 
 #include "translate/assimp/MappedFile.h"
+#include "translate/assimp/MeshConversion.h"
 #include "translate/assimp/ZipMember.h"
+#include "translate/model/Errors.h"
 #include "translate/model/Paths.h"
 
 namespace Mivo::Translate {
@@ -98,6 +104,27 @@ std::optional<SignedAxis> ColladaUpAxis(const std::string& path) {
   return std::nullopt;
 }
 
+[[noreturn]] void ThrowBadUnit(const std::string& path, const std::string& stated) {
+  ThrowBadFormat(path, "its unit is " + stated + ": a unit must be a positive length");
+}
+
+// Collada: the asset's <unit meter="...">, which the importer applies to the whole model. One
+// that is zero, negative or no number would collapse or mirror it.
+void CheckColladaUnit(const std::string& path) {
+  const MappedFile file(path);
+  const std::string head(file.begin(), std::min(file.size(), kHead));
+  const std::optional<std::string> meter = Attribute(head, "unit", "meter");
+  if (!meter) return;
+  // Read as the importer reads it: a decimal comma is a point, whatever the locale.
+  std::string text = *meter;
+  std::replace(text.begin(), text.end(), ',', '.');
+  double metres = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), metres);
+  const bool number = error == std::errc() && end == text.data() + text.size();
+  if (!number || !std::isfinite(metres) || metres <= 0.0)
+    ThrowBadUnit(path, "<unit meter=\"" + *meter + "\">");
+}
+
 // FBX: the axis and sign of its global settings, Y up when absent.
 std::optional<SignedAxis> FbxUpAxis(const aiMetadata& metadata) {
   const int axis = static_cast<int>(MetadataNumber(metadata, "UpAxis").value_or(1));
@@ -108,7 +135,8 @@ std::optional<SignedAxis> FbxUpAxis(const aiMetadata& metadata) {
 
 }  // namespace
 
-void SetDeclaredUnitAndAxis(const aiScene& scene, const std::string& path, ImportedModel& model) {
+Transform SetDeclaredUnitAndAxis(const aiScene& scene, const std::string& path,
+                                 ImportedModel& model) {
   const std::string extension = LowerCaseExtension(path);
   aiString format;
   const std::string importer =
@@ -118,20 +146,31 @@ void SetDeclaredUnitAndAxis(const aiScene& scene, const std::string& path, Impor
     model.unitInMetres = 1.0;
     model.up = kYUp;
   } else if (StartsWith(importer, "Collada")) {
+    CheckColladaUnit(path);
     model.unitInMetres = 1.0;  // the importer puts <unit meter="..."> into the root's transform
     model.up = ColladaUpAxis(path);
   } else if (importer.find("FBX") != std::string::npos) {
     const std::optional<double> centimetres = MetadataNumber(*scene.mMetaData, "UnitScaleFactor");
-    if (centimetres && std::isfinite(*centimetres) && *centimetres > 0.0)
-      model.unitInMetres = *centimetres * 0.01;
+    if (centimetres && !(std::isfinite(*centimetres) && *centimetres > 0.0)) {
+      std::ostringstream stated;
+      stated << *centimetres << " cm (UnitScaleFactor)";
+      ThrowBadUnit(path, stated.str());
+    }
+    if (centimetres) model.unitInMetres = *centimetres * 0.01;
     model.up = FbxUpAxis(*scene.mMetaData);
   } else if (extension == "3mf") {
     model.unitInMetres = ThreeMfUnit(path);
     model.up = kZUp;
-  } else if (extension == "ifc") {
+  } else if (importer.find("IFC") != std::string::npos) {
     model.unitInMetres = 1.0;  // the importer applies the declared length unit
     model.up = kZUp;
+    // The importer turns the model Y up by a quarter turn about x; turned back by the inverse
+    // of the very rotation it used (its transpose), its float rounding cancels.
+    aiMatrix4x4 turn;
+    aiMatrix4x4::RotationX(-AI_MATH_HALF_PI_F, turn);
+    return FromAssimp(turn.Transpose());
   }
+  return Transform();
 }
 
 }  // namespace Mivo::Translate

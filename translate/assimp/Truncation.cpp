@@ -258,7 +258,17 @@ void CheckOff(const std::string& path, const MappedFile& file) {
         Words face(begin, end);
         std::uint64_t corners = 0;
         whole = face.Next(word) && ToCount(word, corners);
-        for (std::uint64_t k = 0; whole && k < corners; ++k) whole = face.Skip();
+        for (std::uint64_t k = 0; whole && k < corners; ++k) {
+          whole = face.Next(word);
+          // assimp would put a corner beyond the vertices on the last vertex instead.
+          std::uint64_t corner = 0;
+          if (whole && (!ToCount(word, corner) || corner >= declared[0])) {
+            std::ostringstream text;
+            text << "face " << i + 1 << " refers to vertex " << word << ", but the file has "
+                 << declared[0] << " vertices (numbered from 0): it is damaged";
+            ThrowBadFormat(path, text.str());
+          }
+        }
       }
       if (!whole) {
         std::ostringstream text;
@@ -266,6 +276,87 @@ void CheckOff(const std::string& path, const MappedFile& file) {
         ThrowCutShort(path, text.str());
       }
     }
+}
+
+// ---- OBJ ----
+
+bool IsLineEnd(char c) {
+  return c == '\n' || c == '\r';
+}
+
+// A number as a whole: digits with an optional point and exponent.
+bool IsWholeNumber(const std::string& word) {
+  std::size_t at = word[0] == '-' || word[0] == '+' ? 1 : 0;
+  std::string name = word.substr(at);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "inf" || name == "infinity" || name == "nan") return true;
+  const std::size_t digits = at;
+  while (at < word.size() && std::isdigit(static_cast<unsigned char>(word[at]))) ++at;
+  bool any = at > digits;
+  if (at < word.size() && word[at] == '.') {
+    const std::size_t fraction = ++at;
+    while (at < word.size() && std::isdigit(static_cast<unsigned char>(word[at]))) ++at;
+    any = any || at > fraction;
+  }
+  if (!any) return false;
+  if (at < word.size() && (word[at] == 'e' || word[at] == 'E')) {
+    ++at;
+    if (at < word.size() && (word[at] == '-' || word[at] == '+')) ++at;
+    const std::size_t exponent = at;
+    while (at < word.size() && std::isdigit(static_cast<unsigned char>(word[at]))) ++at;
+    if (at == exponent) return false;
+  }
+  return at == word.size();
+}
+
+// A face corner as a whole: v, v/vt, v/vt/vn or v//vn, each index a whole integer.
+bool IsWholeCorner(const std::string& word) {
+  std::size_t at = 0;
+  for (int part = 0; part < 3; ++part) {
+    if (at < word.size() && word[at] == '-') ++at;
+    const std::size_t digits = at;
+    while (at < word.size() && std::isdigit(static_cast<unsigned char>(word[at]))) ++at;
+    const bool empty = at == digits;
+    if (empty && (part != 1 || at == word.size() || word[at - 1] == '-')) return false;
+    if (at == word.size()) return true;
+    if (word[at++] != '/') return false;
+  }
+  return false;
+}
+
+// Whether an OBJ statement ends before it is complete: a keyword cut short, a vertex with fewer
+// numbers than it needs or with a number cut in two, a face with fewer corners than it needs or
+// with a corner cut in two, a material statement without its name. Anything else, and anything
+// that cannot be told from a whole statement, is whole.
+bool IsCutObjStatement(const std::string& line) {
+  Words words(line.data(), line.data() + line.size());
+  std::string keyword, word;
+  if (!words.Next(keyword) || keyword[0] == '#') return false;
+  std::vector<std::string> arguments;
+  while (words.Next(word)) arguments.push_back(word);
+  struct Statement {
+    const char* keyword;
+    std::size_t least;  // arguments
+    bool corners;       // face corners, else numbers; none for names
+    bool numbers;
+  };
+  static const Statement kStatements[] = {
+      {"v", 3, false, true},  {"vn", 3, false, true},      {"vt", 1, false, true},
+      {"vp", 1, false, true}, {"f", 3, true, false},       {"l", 2, true, false},
+      {"p", 1, true, false},  {"usemtl", 1, false, false}, {"mtllib", 1, false, false},
+      {"o", 0, false, false}, {"g", 0, false, false},      {"s", 0, false, false}};
+  for (const Statement& statement : kStatements) {
+    if (keyword == statement.keyword) {
+      if (arguments.size() < statement.least) return true;
+      for (const std::string& argument : arguments)
+        if ((statement.corners && !IsWholeCorner(argument)) ||
+            (statement.numbers && !IsWholeNumber(argument)))
+          return true;
+      return false;
+    }
+    if (arguments.empty() && std::string(statement.keyword).rfind(keyword, 0) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -281,10 +372,17 @@ void CheckNotCutShort(const std::string& path) {
     CheckOff(path, file);
 }
 
-bool EndsInTheMiddleOfALine(const std::string& path) {
+bool EndsInACutStatement(const std::string& path) {
   if (LowerCaseExtension(path) != "obj") return false;
   const MappedFile file(path);
-  return !file.empty() && *(file.end() - 1) != '\n' && *(file.end() - 1) != '\r';
+  if (file.empty() || IsLineEnd(*(file.end() - 1))) return false;
+  // Only the end of the file is looked at: a last line longer than this is left to the reader.
+  constexpr std::size_t kLongestLine = 64 * 1024;
+  const char* from = file.end() - std::min(file.size(), kLongestLine);
+  const char* start = file.end();
+  while (start > from && !IsLineEnd(*(start - 1))) --start;
+  if (start == from && from != file.begin()) return false;
+  return IsCutObjStatement(std::string(start, file.end()));
 }
 
 }  // namespace Mivo::Translate

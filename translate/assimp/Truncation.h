@@ -7,11 +7,13 @@ namespace Mivo::Translate {
 
 // Formats that declare how much they hold (PLY, OFF) are checked against what the file holds,
 // before assimp reads them: assimp hangs, crashes or silently reads part of such a file when it
-// is cut short. Throws std::runtime_error naming the file when it ends before what it declares.
+// is cut short. Throws std::runtime_error naming the file when it ends before what it declares,
+// or when an OFF face names a vertex that the file does not have.
 // Files of other formats, and files that cannot be opened (assimp reports those), pass.
 void CheckNotCutShort(const std::string& path);
 
-// Whether an OBJ file ends in the middle of a line, as a file cut short does.
-bool EndsInTheMiddleOfALine(const std::string& path);
+// Whether an OBJ file ends in the middle of a statement, as a file cut short does. A last line
+// without a line end is whole unless the statement on it is incomplete.
+bool EndsInACutStatement(const std::string& path);
 
 }  // namespace Mivo::Translate

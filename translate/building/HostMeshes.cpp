@@ -6,6 +6,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "host/NumericConverter.h"
+
 namespace Mivo::Translate {
 
 namespace {
@@ -47,6 +49,10 @@ class ColorTally {
  private:
   std::unordered_map<std::uint32_t, std::uint64_t> counts_;
 };
+
+bool IsFiniteAsFloat(double value) {
+  return std::isfinite(NumericConverter::DoubleToFloat(value));
+}
 
 std::uint64_t Triangles(const ImportedMesh& mesh) {
   return static_cast<std::uint64_t>(
@@ -117,7 +123,9 @@ bool FillMesh(HostModel::PolygonMesh& out, const std::vector<PartMesh>& meshes,
     for (std::size_t v = 0; v < mesh.VertexCount(); ++v) {
       toOutput.Apply(&mesh.positions[3 * v], p);
       out.AddVertex(p[0], p[1], p[2]);
-      finite[v] = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+      // As the plug-in writes it: a corner that the last scaling put beyond float's range is as
+      // infinite as one that the file gave so.
+      finite[v] = IsFiniteAsFloat(p[0]) && IsFiniteAsFloat(p[1]) && IsFiniteAsFloat(p[2]);
     }
     const std::uint32_t* corner = mesh.corners.data();
     for (std::size_t polygon = 0; polygon < mesh.PolygonCount(); ++polygon) {

@@ -42,10 +42,10 @@ struct FacetCounts {
 
 // Fills out with the polygons of the meshes, positions mapped by toOutput. Under a mirroring
 // transform each polygon's corners are reversed, so they still wind counter-clockwise. Polygons
-// with a corner that is not finite are left out. The mesh's style is the colour of most of its
-// polygons; the others get styles of their own, added to the model now: before the part that
-// lists the mesh, as the plug-in needs. Adds to counts. Answers false when the meshes'
-// polygons do not add up or name a vertex that their mesh does not have.
+// with a corner that is not finite as a float (after toOutput) are left out. The mesh's style is
+// the colour of most of its polygons; the others get styles of their own, added to the model now:
+// before the part that lists the mesh, as the plug-in needs. Adds to counts. Answers false when the
+// meshes' polygons do not add up or name a vertex that their mesh does not have.
 bool FillMesh(HostModel::PolygonMesh& out, const std::vector<PartMesh>& meshes,
               const PartColors& colors, Palette& palette, const Transform& toOutput,
               FacetCounts& counts);

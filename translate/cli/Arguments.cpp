@@ -64,6 +64,17 @@ std::uint64_t ParseSize(const std::string& option, const std::string& text) {
   return static_cast<std::uint64_t>(bytes);
 }
 
+// A whole number of 0 or more, as digits only.
+std::uint64_t ParseLimit(const std::string& option, const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long count = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end != '\0' ||
+      errno != 0)
+    throw UsageError(option + ": \"" + text + "\" is no whole number of 0 or more");
+  return count;
+}
+
 // A number above 0, and at most most where that is finite.
 double ParsePositive(const std::string& option, const std::string& text, double most = HUGE_VAL) {
   if (const std::optional<double> value = PositiveNumber(text, most)) return *value;
@@ -161,10 +172,16 @@ Arguments ParseArguments(int argc, const char* const* argv) {
       args.normalTolerance = ParsePositive("--normal-tolerance", option.Value(), 90.0);
     } else if (option.Is("--max-edge")) {
       args.maxEdge = ParsePositive("--max-edge", option.Value());
+    } else if (option.Is("--max-facets")) {
+      args.maxFacets = ParseLimit("--max-facets", option.Value());
+    } else if (arg == "--include-hidden") {
+      args.includeHidden = true;
     } else if (option.Is("--timeout")) {
       args.timeoutSeconds = ParseSeconds("--timeout", option.Value());
     } else if (option.Is("--max-memory")) {
       args.maxMemory = ParseSize("--max-memory", option.Value());
+    } else if (arg == "--allow-outside-references") {
+      args.allowOutsideReferences = true;
     } else if (option.Is("--output-dir") || option.Is("-o")) {
       args.outputDir = option.Value();
     } else if (option.Is("--jobs")) {
@@ -265,6 +282,9 @@ const char* UsageText() {
          "  --max-edge L        no facet edge longer than L (default: no limit)\n"
          "                      The plug-in's grid aspect ratio and smoothing have no effect\n"
          "                      on this host.\n"
+         "  --max-facets N      refuse, before meshing, a solid model that would need more\n"
+         "                      than N facets (default: 10000000; 0: no limit)\n"
+         "  --include-hidden    write the parts that a CAD file marks hidden too\n"
          "  --timeout SECONDS   give up reading after this long (default: 600)\n"
          "  --max-memory SIZE   give up reading beyond this much memory, e.g. 4G (default:\n"
          "                      three quarters of the machine's memory, or the control\n"
@@ -281,6 +301,9 @@ const char* UsageText() {
          "                      facets fails the run (exit status 3)\n"
          "  --format EXT        the inputs' format, whatever their names say (needed for\n"
          "                      standard input), e.g. obj, glb, step\n"
+         "  --allow-outside-references\n"
+         "                      let the model refer to files outside its folder (default:\n"
+         "                      such a model is refused)\n"
          "  -q, --quiet         print nothing but errors\n"
          "  -h, --help          print this help\n"
          "  --version           print the version\n"

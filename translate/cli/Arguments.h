@@ -39,6 +39,9 @@ struct Arguments {
   // How solids are tessellated: --tolerance, --tolerance-relative, --normal-tolerance (degrees)
   // and --max-edge.
   std::optional<double> tolerance, relativeTolerance, normalTolerance, maxEdge;
+  bool allowOutsideReferences = false;     // a model may refer to files outside its folder
+  std::optional<std::uint64_t> maxFacets;  // --max-facets; 0: no limit
+  bool includeHidden = false;              // parts a CAD file marks hidden are written too
   bool quiet = false;
   bool help = false;
   bool version = false;

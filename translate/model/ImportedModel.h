@@ -82,6 +82,7 @@ struct ImportNotes {
   std::uint64_t points = 0;           // faces of one corner
   std::uint64_t lines = 0;            // faces of two corners
   bool cutShort = false;              // the file ends early; what stood before the cut was read
+  std::vector<std::string> hidden;    // the names of parts left out as the file hides them
   std::vector<std::string> warnings;  // anything else, one line each, without a newline
 };
 

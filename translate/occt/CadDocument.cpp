@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <stdexcept>
+#include <type_traits>
 
 #include "translate/model/Errors.h"
 
@@ -89,6 +90,8 @@ void ReadWith(const std::string& path, const char* rejected, CadDocument& read,
   reader.SetColorMode(true);
   reader.SetNameMode(true);
   reader.SetLayerMode(true);
+  // Colours of nested occurrences (one screw of a sub-assembly) are read only when asked for.
+  if constexpr (std::is_same_v<Reader, STEPCAFControl_Reader>) reader.SetSHUOMode(true);
   if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) ThrowBadFormat(path, rejected);
   DeclareUnit(reader, read);
   read.positionsInMetres = PositionsUnit(read.declaredInMetres, units);

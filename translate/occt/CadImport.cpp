@@ -5,16 +5,21 @@
 #include <Bnd_Box.hxx>
 #include <Message_ProgressScope.hxx>
 #include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
 
 #include <cmath>
+#include <iomanip>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
 
 #include "translate/model/Errors.h"
 #include "translate/model/Paths.h"
+#include "translate/occt/FacetBudget.h"
 #include "translate/occt/ProductMeshing.h"
+#include "translate/occt/SurfaceDeviation.h"
 #include "translate/occt/TerminalProgress.h"
 
 namespace Mivo::Translate {
@@ -38,13 +43,45 @@ double Diagonal(const CadLeafParts& parts) {
   return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
 }
 
-TessellationRequest RequestFor(const TessellationOptions& options, const CadLeafParts& parts) {
+TessellationRequest RequestFor(const TessellationOptions& options, double diagonal) {
   TessellationRequest request;
-  request.tolerance =
-      options.tolerance ? *options.tolerance : options.relativeTolerance * Diagonal(parts);
+  request.tolerance = options.tolerance ? *options.tolerance : options.relativeTolerance * diagonal;
   request.normalToleranceDegrees = options.normalToleranceDegrees;
   request.maxEdge = options.maxEdge;
   return request;
+}
+
+// A number rounded up to two significant digits, as an option's value.
+std::string RoundedUp(double value) {
+  const double scale = std::pow(10.0, std::floor(std::log10(value)) - 1.0);
+  std::ostringstream text;
+  text << std::setprecision(2) << std::ceil(value / scale * (1.0 - 1e-12)) * scale;
+  return text.str();
+}
+
+// Refuses, before meshing, parts that would need more facets than the options allow, saying
+// which tolerance would do.
+void CheckFacetBudget(const std::string& path, const CadLeafParts& parts,
+                      const TessellationOptions& options, double tolerance, double diagonal) {
+  if (options.maxFacets == 0) return;
+  const FacetEstimate estimate(parts, options.normalToleranceDegrees, options.maxEdge);
+  const double facets = estimate.At(tolerance);
+  const double budget = static_cast<double>(options.maxFacets);
+  if (facets <= budget) return;
+  std::ostringstream text;
+  text << std::setprecision(3) << "\"" << path << "\" would need about " << facets / 1e6
+       << " million facets at tolerance " << tolerance << ", more than --max-facets "
+       << options.maxFacets << " allows: ";
+  if (const std::optional<double> fits = estimate.SmallestTolerance(budget)) {
+    text << "--tolerance " << RoundedUp(*fits);
+    if (diagonal > 0.0) text << " or --tolerance-relative " << RoundedUp(*fits / diagonal);
+    text << " fits it";
+  } else {
+    text << "no tolerance fits it at --normal-tolerance " << options.normalToleranceDegrees
+         << (options.maxEdge ? " and this --max-edge" : "") << ": allow a larger angle";
+  }
+  text << ", or give a larger --max-facets (0: no limit)";
+  throw std::runtime_error(text.str());
 }
 
 // The leaf part that shows a product, for messages about it.
@@ -52,6 +89,34 @@ std::string PartName(const CadLeafParts& parts, std::size_t product, const std::
   for (const CadLeaf& leaf : parts.leaves)
     if (leaf.product == product && !leaf.name.empty()) return leaf.name;
   return BaseName(path);
+}
+
+// Which faces of a product stayed beyond the tolerance, and why, as the user can find them: by
+// their numbers in the part, first to last as the file holds them.
+std::string MissNote(const CadLeafParts& parts, std::size_t p, const MeshedProduct& product,
+                     double tolerance, const std::string& path) {
+  constexpr std::size_t kNamed = 10;
+  double farthest = 0.0, edges = 0.0;
+  std::ostringstream text;
+  text << std::setprecision(3) << "part \"" << PartName(parts, p, path)
+       << "\": " << (product.misses.size() == 1 ? "face " : "faces ");
+  for (std::size_t i = 0; i < product.misses.size(); ++i) {
+    const FaceMiss& miss = product.misses[i];
+    farthest = std::max(farthest, miss.deviation);
+    edges = std::max(edges, EdgesOffSurface(TopoDS::Face(parts.products[p].faces(miss.face))));
+    if (i < kNamed) text << (i == 0 ? "" : ", ") << miss.face;
+  }
+  if (product.misses.size() > kNamed) text << " and " << product.misses.size() - kNamed << " more";
+  const bool one = product.misses.size() == 1;
+  text << " of " << parts.products[p].faces.Extent() << (one ? " lies" : " lie") << " up to "
+       << farthest << (one ? " off its surface" : " off their surfaces")
+       << ", beyond the tolerance " << tolerance << ": ";
+  if (edges > tolerance)
+    text << (one ? "its edges lie up to " : "their edges lie up to ") << edges
+         << (one ? " off it" : " off them");
+  else
+    text << "refining did not bring " << (one ? "it" : "them") << " closer";
+  return text.str();
 }
 
 // A product's triangles become one mesh for the faces without a colour of their own, which take
@@ -95,7 +160,7 @@ std::vector<std::uint32_t> AddMeshes(const CadProduct& product, const TriangleMe
 }
 
 void Fill(const std::string& path, const CadLeafParts& parts,
-          const std::vector<MeshedProduct>& meshed, ImportedModel& model) {
+          const std::vector<MeshedProduct>& meshed, double tolerance, ImportedModel& model) {
   std::vector<std::vector<std::uint32_t>> meshesOf(parts.products.size());
   for (std::size_t p = 0; p < parts.products.size(); ++p) {
     const MeshedProduct& product = meshed[p];
@@ -107,6 +172,8 @@ void Fill(const std::string& path, const CadLeafParts& parts,
                                      "\": " + std::to_string(product.facesWithoutTriangles) +
                                      " of " + std::to_string(parts.products[p].faces.Extent()) +
                                      " faces could not be tessellated and are left out");
+    if (!product.misses.empty())
+      model.notes.warnings.push_back(MissNote(parts, p, product, tolerance, path));
     meshesOf[p] = AddMeshes(parts.products[p], product.mesh, model);
   }
   for (const CadLeaf& leaf : parts.leaves)
@@ -122,13 +189,13 @@ ImportProgress::ImportProgress(const ReadOptions& options)
       whole_(Message_ProgressIndicator::Start(indicator_), nullptr, 10) {}
 
 Message_ProgressRange ImportProgress::Reading() {
-  stage_.emplace(whole_.Next(6), "reading", 1);
+  stage_.emplace(whole_.Next(3), "reading", 1);
   return stage_->Next();
 }
 
 Message_ProgressRange ImportProgress::Meshing() {
   stage_.reset();
-  stage_.emplace(whole_.Next(4), "meshing", 1);
+  stage_.emplace(whole_.Next(7), "meshing", 1);
   return stage_->Next();
 }
 
@@ -142,11 +209,16 @@ void FillModel(const std::string& path, const CadParts& read, const ReadOptions&
                const Message_ProgressRange& meshing, ImportedModel& model) {
   const CadLeafParts& parts = read.parts;
   if (parts.leaves.empty())
-    throw std::runtime_error("\"" + path + "\" has no surfaces to tessellate");
+    throw std::runtime_error("\"" + path + "\" has no surfaces to tessellate" +
+                             (parts.hidden.empty() ? "" : " but hidden ones (--include-hidden)"));
+  for (const std::string& name : parts.hidden)
+    model.notes.hidden.push_back(name.empty() ? BaseName(path) : name);
   try {
-    const TessellationRequest request = RequestFor(options.tessellation, parts);
+    const double diagonal = Diagonal(parts);
+    const TessellationRequest request = RequestFor(options.tessellation, diagonal);
+    CheckFacetBudget(path, parts, options.tessellation, request.tolerance, diagonal);
     const std::vector<MeshedProduct> meshed = MeshProducts(parts.products, request, meshing);
-    Fill(path, parts, meshed, model);
+    Fill(path, parts, meshed, request.tolerance, model);
     ImportedModel::Tessellation tessellated{0.0, request.tolerance};
     for (const MeshedProduct& product : meshed)
       tessellated.deviation = std::max(tessellated.deviation, product.deviation);

@@ -52,4 +52,9 @@ void CadReader::Read(const std::string& path, const ReadOptions& options,
   }
 }
 
+std::string CadReader::MemoryOptions() const {
+  return "--max-memory; a coarser --tolerance or --tolerance-relative, or a smaller --max-facets, "
+         "needs less";
+}
+
 }  // namespace Mivo::Translate

@@ -14,6 +14,7 @@ class CadReader final : public ModelReader {
   bool Reads(const std::string& path) const override;
   void Read(const std::string& path, const ReadOptions& options,
             ImportedModel& model) const override;
+  std::string MemoryOptions() const override;
 };
 
 }  // namespace Mivo::Translate

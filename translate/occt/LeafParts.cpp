@@ -9,6 +9,8 @@
 #include <TopExp.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_GraphNode.hxx>
+#include <XCAFDoc_LayerTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <XCAFPrs_DocumentExplorer.hxx>
 
@@ -24,31 +26,78 @@ namespace {
 std::string NameOf(const TDF_Label& label) {
   Handle(TDataStd_Name) name;
   if (label.IsNull() || !label.FindAttribute(TDataStd_Name::GetID(), name)) return "";
-  return TCollection_AsciiString(name->Get(), '?').ToCString();
+  // Without a character in place of those beyond ASCII, the conversion is to UTF-8.
+  return TCollection_AsciiString(name->Get()).ToCString();
 }
 
 class Collector {
  public:
-  explicit Collector(const Handle(TDocStd_Document) & document)
-      : document_(document), colors_(XCAFDoc_DocumentTool::ColorTool(document->Main())) {}
+  Collector(const Handle(TDocStd_Document) & document, bool includeHidden)
+      : document_(document),
+        colors_(XCAFDoc_DocumentTool::ColorTool(document->Main())),
+        layers_(XCAFDoc_DocumentTool::LayerTool(document->Main())),
+        includeHidden_(includeHidden) {}
 
   CadLeafParts Run() {
     for (XCAFPrs_DocumentExplorer explorer(document_, XCAFPrs_DocumentExplorerFlags_OnlyLeafNodes);
          explorer.More(); explorer.Next())
-      AddLeaf(explorer.Current());
+      AddLeaf(explorer);
     return std::move(collector_.Parts());
   }
 
  private:
-  void AddLeaf(const XCAFPrs_DocumentNode& node) {
+  void AddLeaf(const XCAFPrs_DocumentExplorer& explorer) {
+    const XCAFPrs_DocumentNode& node = explorer.Current();
     std::string name = NameOf(node.Label);
     if (name.empty()) name = NameOf(node.RefLabel);
-    std::optional<Rgba> color;
-    if (node.Style.IsSetColorSurf()) color = ToRgba(node.Style.GetColorSurfRGBA());
+    if (!includeHidden_ && Hidden(explorer)) {
+      collector_.Parts().hidden.push_back(name);
+      return;
+    }
+    std::optional<Rgba> color = OccurrenceColor(explorer);
+    if (!color && node.Style.IsSetColorSurf()) color = ToRgba(node.Style.GetColorSurfRGBA());
     const gp_Trsf toFile = node.Location.Transformation();
     for (const Piece& piece : PiecesOf(node.RefLabel))
       collector_.Parts().leaves.push_back(
           {piece.product, toFile * piece.inShape, piece.name.empty() ? name : piece.name, color});
+  }
+
+  bool Invisible(const TDF_Label& label) const {
+    if (label.IsNull()) return false;
+    if (!colors_->IsVisible(label)) return true;
+    TDF_LabelSequence layers;
+    layers_->GetLayers(label, layers);
+    for (const TDF_Label& layer : layers)
+      if (!layers_->IsVisible(layer)) return true;
+    return false;
+  }
+
+  // Whether the file marks the leaf, its product, or any assembly or instance above it
+  // invisible, itself or by a layer.
+  bool Hidden(const XCAFPrs_DocumentExplorer& explorer) const {
+    for (int depth = 0; depth <= explorer.CurrentDepth(); ++depth) {
+      const XCAFPrs_DocumentNode& node = explorer.Current(depth);
+      if (Invisible(node.Label) || Invisible(node.RefLabel)) return true;
+    }
+    return false;
+  }
+
+  // The colour that a nested occurrence gives the leaf: the instances from some assembly level
+  // down to the leaf, the longest path (set from the highest level) first.
+  std::optional<Rgba> OccurrenceColor(const XCAFPrs_DocumentExplorer& explorer) const {
+    const int depth = explorer.CurrentDepth();
+    // Depth 0 is a free shape of the document, no instance.
+    for (int from = 1; from < depth; ++from) {
+      TDF_LabelSequence path;
+      for (int d = from; d <= depth; ++d) path.Append(explorer.Current(d).Label);
+      Handle(XCAFDoc_GraphNode) occurrence;
+      if (!XCAFDoc_ShapeTool::FindSHUO(path, occurrence)) continue;
+      Quantity_ColorRGBA color;
+      if (colors_->GetColor(occurrence->Label(), XCAFDoc_ColorSurf, color) ||
+          colors_->GetColor(occurrence->Label(), XCAFDoc_ColorGen, color))
+        return ToRgba(color);
+    }
+    return std::nullopt;
   }
 
   // A product label's pieces, once for each label however many instances it has.
@@ -95,14 +144,16 @@ class Collector {
 
   Handle(TDocStd_Document) document_;
   Handle(XCAFDoc_ColorTool) colors_;
+  Handle(XCAFDoc_LayerTool) layers_;
+  const bool includeHidden_;
   PartCollector collector_;
   std::map<std::string, std::vector<Piece>> byLabel_;
 };
 
 }  // namespace
 
-CadLeafParts CollectLeafParts(const Handle(TDocStd_Document) & document) {
-  return Collector(document).Run();
+CadLeafParts CollectLeafParts(const Handle(TDocStd_Document) & document, bool includeHidden) {
+  return Collector(document, includeHidden).Run();
 }
 
 }  // namespace Mivo::Translate

@@ -55,18 +55,21 @@ class Mesher {
         alongEdges_(products.size(), 0.0) {}
 
   std::vector<MeshedProduct> Run(const Message_ProgressRange& progress) {
-    Message_ProgressScope scope(progress, nullptr, 3 + kMaxRounds);
+    // Shares of the progress: the mesher first, then measuring and refining, a face at a time,
+    // then each later round, then welding.
+    constexpr int kMeshing = 60, kMeasuring = 30, kRound = 1, kWelding = 10 - kMaxRounds * kRound;
+    Message_ProgressScope scope(progress, nullptr, 100);
     TopoDS_Compound all;
     BRep_Builder builder;
     builder.MakeCompound(all);
     for (const CadProduct& product : products_) builder.Add(all, product.shape);
-    BRepMesh_IncrementalMesh(all, Parameters(request_, request_.tolerance), scope.Next(2));
+    BRepMesh_IncrementalMesh(all, Parameters(request_, request_.tolerance), scope.Next(kMeshing));
     std::vector<std::size_t> pending(products_.size());
     for (std::size_t p = 0; p < pending.size(); ++p) pending[p] = p;
     for (int round = 0; !pending.empty(); ++round) {
       std::vector<double> before;
       for (const std::size_t p : pending) before.push_back(result_[p].deviation);
-      MeasureAndRefine(pending);
+      MeasureAndRefine(pending, scope.Next(round == 0 ? kMeasuring : kRound));
       std::vector<std::size_t> exceeding;
       for (std::size_t i = 0; i < pending.size(); ++i) {
         const double deviation = result_[pending[i]].deviation;
@@ -76,9 +79,8 @@ class Mesher {
       }
       for (const std::size_t p : exceeding) Remesh(p);
       pending.swap(exceeding);
-      scope.Next();
     }
-    Finish();
+    Finish(scope.Next(kWelding));
     return std::move(result_);
   }
 
@@ -92,7 +94,8 @@ class Mesher {
   }
 
   // Every face of the products, at once; faces beyond the tolerance are refined.
-  void MeasureAndRefine(const std::vector<std::size_t>& which) {
+  void MeasureAndRefine(const std::vector<std::size_t>& which,
+                        const Message_ProgressRange& progress) {
     struct FaceOf {
       std::size_t product;
       int face;
@@ -101,6 +104,11 @@ class Mesher {
     for (const std::size_t p : which)
       for (int f = 1; f <= products_[p].faces.Extent(); ++f) faces.push_back({p, f});
     std::vector<Refined> measured(faces.size());
+    // A range for each face, made here and used up on whichever thread measures it.
+    Message_ProgressScope scope(progress, nullptr, static_cast<double>(faces.size()));
+    std::vector<Message_ProgressRange> done;
+    done.reserve(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) done.push_back(scope.Next());
     OSD_Parallel::For(
         0, static_cast<int>(faces.size()),
         [&](int i) {
@@ -108,22 +116,32 @@ class Mesher {
           TopLoc_Location location;
           const Handle(Poly_Triangulation)& triangulation =
               BRep_Tool::Triangulation(face, location);
-          if (triangulation.IsNull()) return;
+          if (triangulation.IsNull()) return done[i].Close();
           measured[i].deviation = TriangulationDeviation(face, *triangulation, request_.parallel);
           if (measured[i].deviation > request_.tolerance)
             measured[i] = RefineFace(face, triangulation, request_.tolerance);
+          done[i].Close();
         },
         !request_.parallel);
-    for (const std::size_t p : which) result_[p].deviation = 0.0, alongEdges_[p] = 0.0;
+    for (const std::size_t p : which) {
+      result_[p].deviation = 0.0, alongEdges_[p] = 0.0;
+      result_[p].misses.clear();
+    }
     for (std::size_t i = 0; i < faces.size(); ++i) {
-      double& of = result_[faces[i].product].deviation;
-      of = std::max(of, measured[i].deviation);
+      MeshedProduct& product = result_[faces[i].product];
+      product.deviation = std::max(product.deviation, measured[i].deviation);
+      if (measured[i].deviation > request_.tolerance)
+        product.misses.push_back({faces[i].face, measured[i].deviation});
       double& along = alongEdges_[faces[i].product];
       along = std::max(along, measured[i].alongEdges);
     }
   }
 
-  void Finish() {
+  void Finish(const Message_ProgressRange& progress) {
+    Message_ProgressScope scope(progress, nullptr, static_cast<double>(products_.size()));
+    std::vector<Message_ProgressRange> done;
+    done.reserve(products_.size());
+    for (std::size_t p = 0; p < products_.size(); ++p) done.push_back(scope.Next());
     OSD_Parallel::For(
         0, static_cast<int>(products_.size()),
         [&](int p) {
@@ -131,6 +149,7 @@ class Mesher {
           result_[p].mesh = std::move(welded.mesh);
           result_[p].facesWithoutTriangles = welded.facesWithoutTriangles;
           if (request_.maxEdge) SplitLongEdges(result_[p].mesh, *request_.maxEdge);
+          done[p].Close();
         },
         !request_.parallel);
   }

@@ -20,10 +20,17 @@ struct TessellationRequest {
   bool parallel = true;                  // faces meshed and measured on every core
 };
 
+// A face left farther than the tolerance from its surface.
+struct FaceMiss {
+  int face;  // its index in the product's faces
+  double deviation;
+};
+
 struct MeshedProduct {
   TriangleMesh mesh;
   double deviation = 0.0;  // the largest distance measured from the surface
   std::uint32_t facesWithoutTriangles = 0;
+  std::vector<FaceMiss> misses;  // by face index
 };
 
 // Meshes each product once: all at the tolerance, then each product whose measured deviation

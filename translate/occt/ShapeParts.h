@@ -37,6 +37,7 @@ struct CadLeaf {
 struct CadLeafParts {
   std::vector<CadProduct> products;
   std::vector<CadLeaf> leaves;
+  std::vector<std::string> hidden;  // the names of leaves left out as hidden; may be empty
 };
 
 using ShapeNames = NCollection_DataMap<TopoDS_Shape, std::string, TopTools_ShapeMapHasher>;

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "translate/occt/SurfaceDeviation.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAdaptor_Surface.hxx>
 #include <OSD_Parallel.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Sphere.hxx>
@@ -222,6 +226,26 @@ double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation&
       },
       !parallel || nodeChunks + chunks < 2);
   return largest.empty() ? 0.0 : *std::max_element(largest.begin(), largest.end());
+}
+
+double EdgesOffSurface(const TopoDS_Face& face) {
+  constexpr int kSamples = 24;
+  double farthest = 0.0;
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+    if (BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge)) continue;
+    try {
+      const BRepAdaptor_Curve own(edge), onFace(edge, face);
+      const double first = own.FirstParameter(), last = own.LastParameter();
+      for (int i = 0; i <= kSamples; ++i) {
+        const double t = first + (last - first) * i / kSamples;
+        farthest = std::max(farthest, own.Value(t).Distance(onFace.Value(t)));
+      }
+    } catch (const Standard_Failure&) {
+      // An edge without a curve on this face says nothing of how far it lies.
+    }
+  }
+  return farthest;
 }
 
 }  // namespace Mivo::Translate

@@ -51,6 +51,11 @@ class SurfaceDistance {
   Handle(ShapeAnalysis_Surface) projector_;  // made when first needed
 };
 
+// How far the face's edges lie from its surface at most: each edge's own curve against its
+// curve on the face, sampled at the same parameters (a file's edges may lie far off the faces
+// they bound, and no triangulation of the face can then be closer than they are).
+double EdgesOffSurface(const TopoDS_Face& face);
+
 // The largest distance of the face's triangles from its surface, a large face in parallel if
 // asked. triangulation is the face's own, as BRep_Tool::Triangulation gives it.
 double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation& triangulation,

@@ -21,8 +21,8 @@ extern "C" void MivoImportCad(const std::string& path, const Mivo::Translate::Re
       path, *format, {options.outputUnitInMetres, options.modelUnitInMetres}, progress.Reading());
   CadParts read;
   try {
-    read = {CollectLeafParts(document.document), document.declaredInMetres,
-            document.positionsInMetres};
+    read = {CollectLeafParts(document.document, options.tessellation.includeHidden),
+            document.declaredInMetres, document.positionsInMetres};
   } catch (const Standard_Failure& failure) {
     ThrowBadFormat(path, std::string("could not make parts of it: ") + failure.GetMessageString());
   }

@@ -18,7 +18,7 @@ const char* Plural(std::uint64_t n, const char* one, const char* many) {
 }
 
 void PrintCheck(std::ostream& out, const PartCheck& check, const std::string& volumeUnit) {
-  out << "check " << OneLine(check.name) << ": " << check.facets
+  out << "check " << Printable(check.name) << ": " << check.facets
       << Plural(check.facets, " facet", " facets");
   if (check.Closed()) {
     out << ", closed";
@@ -69,20 +69,26 @@ json Optional(const std::string& text) {
 
 }  // namespace
 
+bool FileReport::BeyondTolerance() const {
+  return deviation && tolerance && *deviation > *tolerance;
+}
+
 bool FileReport::CheckFailed() const {
   for (const PartCheck& check : checks)
     if (Fails(check)) return true;
-  return false;
+  return BeyondTolerance();
 }
 
 void PrintFileReport(std::ostream& out, const FileReport& report) {
-  if (!report.units.empty()) out << "units: " << OneLine(report.units) << "\n";
+  if (!report.units.empty()) out << "units: " << Printable(report.units) << "\n";
+  // Beyond the tolerance, the reader's warnings say where and why.
   if (report.deviation && report.tolerance)
-    out << "deviation: " << DeviationNote(*report.deviation, *report.tolerance) << "\n";
-  if (!report.axes.empty()) out << "axes: " << OneLine(report.axes) << "\n";
-  for (const std::string& warning : report.warnings) out << OneLine(warning) << "\n";
+    out << (report.BeyondTolerance() ? "warning: deviation: " : "deviation: ")
+        << DeviationNote(*report.deviation, *report.tolerance) << "\n";
+  if (!report.axes.empty()) out << "axes: " << Printable(report.axes) << "\n";
+  for (const std::string& warning : report.warnings) out << Printable(warning) << "\n";
   for (const WrittenFile& file : report.files) {
-    out << "wrote " << OneLine(file.path) << " (" << file.facets
+    out << "wrote " << Printable(file.path) << " (" << file.facets
         << Plural(file.facets, " facet", " facets");
     if (file.bytes) out << ", " << *file.bytes << " bytes";
     out << ")\n";
@@ -111,6 +117,9 @@ void PrintFailure(std::ostream& out, const FileReport& report) {
 }
 
 void PrintFailedChecks(std::ostream& out, const FileReport& report) {
+  if (report.BeyondTolerance())
+    out << "mivo-translate: check failed: deviation: "
+        << DeviationNote(*report.deviation, *report.tolerance) << "\n";
   for (const PartCheck& check : report.checks)
     if (Fails(check)) {
       out << "mivo-translate: check failed: ";
@@ -216,21 +225,40 @@ std::string ByteSize(std::uint64_t bytes) {
   return text.str();
 }
 
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  return text;
+std::string Printable(const std::string& text) {
+  std::string printable;
+  printable.reserve(text.size());
+  const auto escape = [&](unsigned char c) {
+    static const char kDigits[] = "0123456789abcdef";
+    printable += "\\x";
+    printable += kDigits[c >> 4];
+    printable += kDigits[c & 15];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c < 0x20 || c == 0x7f) {
+      escape(c);
+    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {  // U+0080 ... U+009F in UTF-8
+      escape(c);
+      escape(next);
+      ++i;
+    } else {
+      printable += static_cast<char>(c);
+    }
+  }
+  return printable;
 }
 
 void PrintError(std::ostream& out, const std::string& what) {
-  out << "mivo-translate: error: " << OneLine(what) << "\n";
+  out << "mivo-translate: error: " << Printable(what) << "\n";
 }
 
 void PrintKeptFiles(std::ostream& out, const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   out << "mivo-translate: kept " << paths.size() << Plural(paths.size(), " file", " files")
       << " written before the failure:";
-  for (const std::string& path : paths) out << " \"" << OneLine(path) << "\"";
+  for (const std::string& path : paths) out << " \"" << Printable(path) << "\"";
   out << "\n";
 }
 

@@ -38,7 +38,9 @@ struct FileReport {
   std::string volumeUnit;             // e.g. "mm^3"
   double seconds = 0.0;
   std::uint64_t peakMemoryBytes = 0;  // the worker's, while it did this file
-  bool CheckFailed() const;           // a part is not closed or has degenerate facets
+  // A part is not closed or has degenerate facets, or the tessellation lies beyond its tolerance.
+  bool CheckFailed() const;
+  bool BeyondTolerance() const;
 };
 
 // The lines a successful run prints: units, deviation, axes, warnings, each file written, each
@@ -61,6 +63,11 @@ FileReport FromJson(const std::string& text);
 // "max 0.087 of tolerance 0.1".
 std::string DeviationNote(double deviation, double tolerance);
 
+// Text as a message shows it: control characters (those of C0, DEL and C1, whose bytes a terminal
+// would obey) written as \x1b and the like, so that a name from a file can neither start a
+// terminal's escape sequence nor break the line.
+std::string Printable(const std::string& text);
+
 // The one line that a failed run prints.
 void PrintError(std::ostream& out, const std::string& what);
 
@@ -69,8 +76,5 @@ std::string ByteSize(std::uint64_t bytes);
 
 // After a failure: the files that the run had written before, which stay.
 void PrintKeptFiles(std::ostream& out, const std::vector<std::string>& paths);
-
-// Text made one line: line breaks and other control characters become spaces.
-std::string OneLine(std::string text);
 
 }  // namespace Mivo::Translate

@@ -22,6 +22,7 @@
 #include "translate/supervisor/StopSignals.h"
 #include "translate/supervisor/WorkerProcess.h"
 #include "translate/worker/Limits.h"
+#include "translate/worker/Readers.h"
 #include "translate/worker/Worker.h"
 
 namespace Mivo::Translate {
@@ -232,12 +233,19 @@ class Run {
     slot.peak = std::max(slot.peak, resident);
     if (memoryLimit_ && resident > memoryLimit_)
       Fail(slot, Reading(slot) + "the reader needed more than " + ByteSize(memoryLimit_) +
-                     " of memory (--max-memory)");
+                     " of memory (" + MemoryOptions(slot) + ")");
   }
 
   std::string Shown(const Slot& slot) const {
     const std::string& input = jobs_[*slot.job].job.input;
     return input == "-" ? "standard input" : input;
+  }
+  // What makes the slot's file need less memory, as its reader knows (standard input by the
+  // format given for it).
+  std::string MemoryOptions(const Slot& slot) const {
+    const std::string& input = jobs_[*slot.job].job.input;
+    return ReaderFor(input == "-" ? "standard-input." + args_.format.value_or("") : input)
+        .MemoryOptions();
   }
   std::string Reading(const Slot& slot) const { return "could not read \"" + Shown(slot) + "\": "; }
 
@@ -295,7 +303,7 @@ class Run {
         break;
       case FileReport::Status::Skipped:
         ++skipped_;
-        if (!args_.quiet) text << "skipped " << OneLine(report.input) << ": up to date\n";
+        if (!args_.quiet) text << "skipped " << Printable(report.input) << ": up to date\n";
         break;
     }
     WriteOut(STDERR_FILENO, text.str());

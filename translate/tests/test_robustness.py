@@ -83,8 +83,8 @@ class DamagedFiles(ToolTest):
 
     def test_a_reader_that_crashes_hangs_or_runs_out_of_memory_ends_in_one_line(self):
         points, _ = unit_cube()
-        # A face without corners makes assimp abort.
-        crashing = write_ply(os.path.join(self.dir, "crash.ply"), points, [()])
+        # A face without corners, which made assimp's triangulation abort, is refused first.
+        cornerless = write_ply(os.path.join(self.dir, "cornerless.ply"), points, [()])
         fifo = os.path.join(self.dir, "never.obj")  # nobody writes: the reader waits for ever
         os.mkfifo(fifo)
         # 30 nodes, each listing the next one twice: 2^30 instances of one triangle.
@@ -98,7 +98,7 @@ class DamagedFiles(ToolTest):
                           [{"children": [i + 1, i + 1]} for i in range(12)] + [{"mesh": 0}], [0])
         cases = [(["--timeout", "1", fifo],
                   'could not read "%s": gave up after 1 s (--timeout)' % fifo),
-                 ([crashing], 'could not read "%s": the reader crashed (signal 6)' % crashing),
+                 ([cornerless], 'file format not understood "%s"' % cornerless),
                  (["--max-memory", "200M", doubling],
                   'could not read "%s": the reader needed more than 200 MiB of memory '
                   '(--max-memory)' % doubling),
@@ -110,6 +110,19 @@ class DamagedFiles(ToolTest):
             result = run(*args, os.path.join(self.out, "x.stl"))
             self.assertFailsCleanly(result, words, args)
             self.assertLess(time.monotonic() - start, 20, args)
+        # A reader that crashes while it reads: the one line names the signal (one that the
+        # sanitizers leave to its default action).
+        process = subprocess.Popen([fixtures.TOOL, fifo, os.path.join(self.out, "x.stl")],
+                                   stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 10
+        while not children(process.pid):
+            self.assertLess(time.monotonic(), deadline, "no reader process appeared")
+            time.sleep(0.001)
+        os.kill(children(process.pid)[0], signal.SIGILL)
+        _, stderr = process.communicate(timeout=30)
+        self.assertFailsCleanly(subprocess.CompletedProcess([], process.returncode, "", stderr),
+                                'could not read "%s": the reader crashed (signal 4)' % fifo,
+                                "crash")
 
     def test_a_chain_of_nodes_100000_deep_is_read(self):
         deep = write_gltf(os.path.join(self.dir, "deep.gltf"), [], [[TRIANGLE]],

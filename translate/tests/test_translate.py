@@ -241,7 +241,7 @@ class Failures(ToolTest):
                  ([self.dir, out], "Is a directory"),
                  ([truncated, out], "file format not understood"),
                  ([garbage, out], "file format not understood"),
-                 ([no_faces, out], "contains no faces"),
+                 ([no_faces, out], "has no triangles to write: no mesh has triangles"),
                  (["--no-tessellation", quads, out], "has no triangles"),
                  (["--per-part", "--no-tessellation", quads, out], "has no triangles"),
                  ([good, os.path.join(self.dir, "nowhere", "x.stl")], "No such file or directory"),

@@ -74,9 +74,12 @@ ReadOptions ReadOptionsFor(const ModelingServiceSettings& services, const Argume
     const double maxEdge = tessellation->MaxEdgeLength(enabled);
     if (enabled && maxEdge > 0.0) read.tessellation.maxEdge = maxEdge;
   }
+  if (args.maxFacets) read.tessellation.maxFacets = *args.maxFacets;
+  read.tessellation.includeHidden = args.includeHidden;
   if (const std::optional<UnitTypeEnum> unit = TargetUnit(services))
     read.outputUnitInMetres = MetresPer(*unit);
   if (args.modelUnits) read.modelUnitInMetres = MetresPer(*args.modelUnits);
+  read.allowOutsideReferences = args.allowOutsideReferences;
   read.progressDescriptor = args.workerProgress;
   // The supervisor keeps a worker to its share of the CPUs where they fit.
   read.threads = args.threads ? args.threads : UsableCpus();
@@ -194,6 +197,14 @@ void NoteWhatWasLeftOut(const Arguments& args, const std::string& input, const I
                               "\" seems cut short: what it holds up to the cut was converted");
   for (const std::string& warning : notes.warnings)
     report.warnings.push_back("warning: " + warning);
+  if (!notes.hidden.empty()) {
+    std::string names;
+    for (const std::string& name : notes.hidden)
+      names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    report.warnings.push_back(
+        "left out: " + Count(notes.hidden.size(), "hidden part", "hidden parts") + " (" + names +
+        "), as the file marks them (--include-hidden writes them)");
+  }
   if (facets.larger)
     report.warnings.push_back("left out: " + Count(facets.larger, "polygon", "polygons") +
                               " of more than three corners, which STL does not hold" +
@@ -225,12 +236,18 @@ void NoteIdleTessellationOptions(const Arguments& args, const std::string& input
                               "\" holds meshes, which need no tessellation");
 }
 
+// Why a model gave no triangles, in the user's terms.
 std::string NoTrianglesMessage(const Arguments& args, const std::string& input,
-                               const FacetCounts& facets) {
-  std::string message = "\"" + input + "\" has no triangles to write";
+                               const ImportNotes& notes, const FacetCounts& facets) {
+  std::string message = "\"" + input + "\" has no triangles to write: ";
   if (facets.larger > 0 && args.noTessellation)
-    message += " (its polygons have more than three corners and --no-tessellation keeps them so)";
-  return message;
+    return message +
+           "its polygons have more than three corners and --no-tessellation keeps them so";
+  if (facets.nonFinite > 0)
+    return message + "every facet has a corner that is not finite" +
+           (notes.lines || notes.points ? ", and the rest is lines and points" : "");
+  if (notes.lines || notes.points) return message + "the file holds only lines and points";
+  return message + "no mesh has triangles";
 }
 
 // The size of what was written to standard output: from its offset where it has one, else
@@ -339,10 +356,12 @@ void Run(const Arguments& args, const Job& job, const std::function<void()>& wri
     // Freed before writing: the host model holds its own copy.
     ImportedModel imported;
     const StagedInput staged(job.input, args.format);
+    const ModelReader& reader = ReaderFor(staged.Path());
     try {
-      ReaderFor(staged.Path()).Read(staged.Path(), ReadOptionsFor(services, args), imported);
+      reader.Read(staged.Path(), ReadOptionsFor(services, args), imported);
     } catch (const std::bad_alloc&) {
-      throw std::runtime_error("could not read \"" + shown + "\": out of memory");
+      throw std::runtime_error("could not read \"" + shown + "\": out of memory (" +
+                               reader.MemoryOptions() + ")");
     } catch (const std::exception& error) {
       throw std::runtime_error(staged.Shown(error.what()));
     }
@@ -350,13 +369,13 @@ void Run(const Arguments& args, const Job& job, const std::function<void()>& wri
     if (memoryLimit && needed > memoryLimit)
       throw std::runtime_error("\"" + shown + "\" needs about " + ByteSize(needed) +
                                " once its instances are placed, more than the " +
-                               ByteSize(memoryLimit) + " allowed (--max-memory)");
+                               ByteSize(memoryLimit) + " allowed (" + reader.MemoryOptions() + ")");
     const Transform fileToOutput = FileToOutput(args, imported, services, report);
     summary = BuildModel(imported, services, fileToOutput, shown, model);
     if (!imported.tessellated) NoteIdleTessellationOptions(args, shown, report);
     NoteWhatWasLeftOut(args, shown, imported.notes, summary.facets, report);
     if (summary.facets.triangles == 0)
-      throw std::runtime_error(NoTrianglesMessage(args, shown, summary.facets));
+      throw std::runtime_error(NoTrianglesMessage(args, shown, imported.notes, summary.facets));
   }
 
   writing();

@@ -22,6 +22,10 @@ namespace {
 // The threads that readers start get the usual stack: only the job's thread, the process's
 // first, has the deep stack that the supervisor gave it for parsers of nested formats.
 constexpr std::size_t kThreadStack = std::size_t{8} << 20;
+// A file that took more than this gives its memory back before the next one. Below it, what the
+// last file freed is kept for the next: assimp's OBJ reader alone takes a 16 MiB buffer for
+// every file, and giving that back after each tiny file made the next fault it in again.
+constexpr std::uint64_t kTrimAbove = std::uint64_t{256} << 20;
 
 int answersFd = -1, jobsFd = -1;
 
@@ -93,8 +97,8 @@ int RunWorker(const Arguments& args) {
     report.peakMemoryBytes = PeakMemory();
     if (!WriteFrame(args.workerAnswers, ToJson(report))) return 1;
     if (report.signal) return 0;
-    // What the model took goes back to the system before the next file.
-    ::malloc_trim(0);
+    // What a large model took goes back to the system before the next file.
+    if (report.peakMemoryBytes > kTrimAbove) ::malloc_trim(0);
   }
   return 0;
 }

@@ -208,7 +208,7 @@ TEST(LeafPartsTest, AHundredPlacementsOfOneSolidAreOneProduct) {
   XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
   XCAFDoc_DocumentTool::ShapeTool(document->Main())->AddShape(compound, false);
 
-  const CadLeafParts parts = CollectLeafParts(document);
+  const CadLeafParts parts = CollectLeafParts(document, false);
   ASSERT_EQ(parts.products.size(), 1u);
   ASSERT_EQ(parts.leaves.size(), 100u);
   EXPECT_NEAR(parts.leaves[99].toFile.TranslationPart().X(), 27.0, 1e-12);

@@ -1,17 +1,36 @@
 // SPDX-License-Identifier: MIT
 // Writes the CAD models that the end-to-end tests read, with Open CASCADE's own writers, into the
 // directory given: shapes of known size and radius in STEP, IGES and BREP, an assembly with
-// names and colours, a part in inches and a file with no surfaces.
+// names and colours, a part in inches, a file with no surfaces, and free-form models: a lofted
+// B-spline solid, a large wavy face, a face and a closed box whose edges lie off them, hidden
+// parts, a name in German and Chinese and a screw coloured through a nested occurrence.
 //   mivo-make-cad-models DIRECTORY
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <GeomAPI_PointsToBSplineSurface.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Plane.hxx>
 #include <Standard_Failure.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Elips.hxx>
+#include <gp_Pln.hxx>
+
+#include <cmath>
 
 #include <exception>
 #include <iostream>
@@ -100,6 +119,124 @@ void WriteCompound(const std::string& directory) {
   WriteBrep(compound, directory + "/compound.brep");
 }
 
+// A plate with two pegs and two boxes: "Shown peg" as any other, "Hidden peg" an invisible
+// instance, "Ghost" an instance of an invisible part, "Layered box" of a part on the invisible
+// layer "Construction".
+void WriteHidden(const std::string& directory) {
+  const TopoDS_Shape plate = BRepPrimAPI_MakeBox(40, 20, 2).Shape();
+  const TopoDS_Shape peg =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 3, 10).Shape();
+  CadModelWriter writer;
+  const TDF_Label frame = writer.AddAssembly("Frame");
+  const TDF_Label plateLabel = writer.AddPart(plate, "Plate");
+  const TDF_Label pegLabel = writer.AddPart(peg, "Peg");
+  // Open CASCADE's STEP writer needs a colour on what it marks invisible.
+  const TDF_Label ghost = writer.AddPart(BRepPrimAPI_MakeBox(4, 4, 4).Shape(), "Ghost", kGrey);
+  writer.Hide(ghost);
+  writer.AddInstance(frame, plateLabel, gp_Trsf(), "Base plate");
+  writer.AddInstance(frame, pegLabel, Moved(5, 10, 2), "Shown peg");
+  writer.Hide(writer.AddInstance(frame, pegLabel, Moved(15, 10, 2), "Hidden peg", kGrey));
+  writer.AddInstance(frame, ghost, Moved(25, 10, 2), "Ghost box");
+  const TDF_Label layered = writer.AddPart(BRepPrimAPI_MakeBox(3, 3, 3).Shape(), "Layered");
+  writer.AddToLayer(layered, "Construction", false);
+  writer.AddInstance(frame, layered, Moved(35, 10, 2), "Layered box");
+  writer.WriteStep(directory + "/hidden.step");
+}
+
+// A product named in German and Chinese, in STEP and IGES.
+void WriteNames(const std::string& directory) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  for (const char* format : {"step", "iges"}) {
+    CadModelWriter writer;
+    writer.AddPart(box, "Gehäuse 部品");
+    const std::string path = directory + "/names." + format;
+    if (std::string(format) == "step")
+      writer.WriteStep(path);
+    else
+      writer.WriteIges(path);
+  }
+}
+
+// Two instances of a sub-assembly "Joint" of two screws, "Top screw" and "Bottom screw", red by
+// their part: in "Left joint" (at x 0) the bottom screw is blue through a nested occurrence;
+// "Right joint" (at x 20) is green by its instance, which the screws' nearer red overrides.
+void WriteNestedColors(const std::string& directory) {
+  const TopoDS_Shape screw =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 1, 6).Shape();
+  CadModelWriter writer;
+  const TDF_Label top = writer.AddAssembly("Bench");
+  const TDF_Label joint = writer.AddAssembly("Joint");
+  const TDF_Label screwLabel = writer.AddPart(screw, "Screw", kRed);
+  writer.AddInstance(joint, screwLabel, Moved(0, 0, 0), "Top screw");
+  const TDF_Label bottom = writer.AddInstance(joint, screwLabel, Moved(5, 0, 0), "Bottom screw");
+  const TDF_Label left = writer.AddInstance(top, joint, Moved(0, 0, 10), "Left joint");
+  writer.AddInstance(top, joint, Moved(20, 0, 10), "Right joint", kGreen);
+  writer.ColorOccurrence({left, bottom}, kBlue);
+  writer.WriteStep(directory + "/screws.step");
+}
+
+TopoDS_Wire Ring(const gp_Circ& circle) {
+  return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
+}
+
+// A vase lofted through a circle, an ellipse and a smaller circle: a closed solid whose side is
+// one B-spline face, as STEP, IGES and BREP.
+void WriteLoft(const std::string& directory) {
+  BRepOffsetAPI_ThruSections loft(true, false);
+  loft.AddWire(Ring(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 10)));
+  loft.AddWire(
+      BRepBuilderAPI_MakeWire(
+          BRepBuilderAPI_MakeEdge(gp_Elips(gp_Ax2(gp_Pnt(0, 0, 15), gp_Dir(0, 0, 1)), 16, 8))
+              .Edge())
+          .Wire());
+  loft.AddWire(Ring(gp_Circ(gp_Ax2(gp_Pnt(2, 0, 30), gp_Dir(0, 0, 1)), 5)));
+  loft.Build();
+  WriteSolid(directory, "loft", loft.Shape(), "Vase");
+}
+
+// One B-spline face 200 across with waves 2 high and 100 long: some thousands of facets at the
+// default tolerance, tens of millions at 0.0001.
+void WriteWavyFace(const std::string& directory) {
+  constexpr int kPoints = 17;
+  TColgp_Array2OfPnt points(1, kPoints, 1, kPoints);
+  for (int i = 1; i <= kPoints; ++i)
+    for (int j = 1; j <= kPoints; ++j) {
+      const double x = 12.5 * (i - 1), y = 12.5 * (j - 1);
+      points(i, j) =
+          gp_Pnt(x, y, 2.0 * std::sin(x / 100 * 2 * M_PI) * std::cos(y / 100 * 2 * M_PI));
+    }
+  const GeomAPI_PointsToBSplineSurface surface(points);
+  WriteBrep(BRepBuilderAPI_MakeFace(surface.Surface(), 1e-6).Face(), directory + "/wavy.brep");
+}
+
+// A disc on the plane z = 0 bounded by a circle at z = 0.5: the file's edge lies 0.5 off its
+// face, and no facet can come closer than that at the boundary.
+void WriteEdgesOffFace(const std::string& directory) {
+  const TopoDS_Wire rim = Ring(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0.5), gp_Dir(0, 0, 1)), 10));
+  WriteBrep(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), rim).Face(),
+            directory + "/off-edges.brep");
+}
+
+// A closed box 10 wide whose top face lies on the plane z = 10.5 while its edges stay at z = 10:
+// a solid that is closed and still 0.5 beyond the tolerance at the top.
+void WriteLiftedLid(const std::string& directory) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  const TopoDS_Face top = TopoDS::Face(OuterPlanarFace(box, gp_Dir(0, 0, 1)));
+  TopoDS_Face lifted = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 10.5), gp_Dir(0, 0, 1)),
+                                               BRepTools::OuterWire(top))
+                           .Face();
+  lifted.Orientation(top.Orientation());
+  BRep_Builder builder;
+  TopoDS_Shell shell;
+  builder.MakeShell(shell);
+  for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next())
+    builder.Add(shell, f.Current().IsSame(top) ? TopoDS_Shape(lifted) : f.Current());
+  TopoDS_Solid solid;
+  builder.MakeSolid(solid);
+  builder.Add(solid, shell);
+  WriteBrep(solid, directory + "/lid.brep");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +254,13 @@ int main(int argc, char** argv) {
     WriteInches(directory);
     WriteEdgesOnly(directory);
     WriteCompound(directory);
+    WriteLoft(directory);
+    WriteWavyFace(directory);
+    WriteEdgesOffFace(directory);
+    WriteHidden(directory);
+    WriteNames(directory);
+    WriteNestedColors(directory);
+    WriteLiftedLid(directory);
   } catch (const std::exception& error) {
     std::cerr << "mivo-make-cad-models: " << error.what() << "\n";
     return 1;

@@ -187,6 +187,99 @@ class Tolerance(ToolTest):
         self.assertLessEqual(reported_deviation(report)[0], 0.1)
 
 
+class FreeForm(ToolTest):
+    def test_a_lofted_b_spline_solid_is_closed_and_within_the_tolerance_in_every_format(self):
+        volumes = []
+        for fmt in ("step", "iges", "brep"):
+            with self.subTest(fmt=fmt):
+                out = os.path.join(self.out, "loft-%s.stl" % fmt)
+                said, asked = reported_deviation(self.translate(model("loft." + fmt), out))
+                self.assertLessEqual(said, asked)
+                m = geometry(out)
+                self.assertTrue(is_closed(m))
+                volumes.append(winding_volume(m))
+        # The vase is 30 high and about 10 to 16 across: its volume is some thousands, the same
+        # whichever file it came from, within its area times the tolerance.
+        self.assertGreater(min(volumes), 5000)
+        self.assertLess(max(volumes) - min(volumes), 2500 * 0.1)
+
+
+def refusal(result):
+    """The estimate and the tolerances that a refusal by the facet budget names."""
+    found = re.search(r'would need about (\S+) million facets at tolerance (\S+), more than '
+                      r'--max-facets (\d+) allows: --tolerance (\S+) or --tolerance-relative (\S+) '
+                      r'fits it', result.stderr)
+    return found and (float(found.group(1)) * 1e6, float(found.group(2)), int(found.group(3)),
+                      found.group(4), found.group(5))
+
+
+class FacetBudget(ToolTest):
+    def test_a_face_over_the_budget_is_refused_before_meshing_with_a_tolerance_that_fits(self):
+        out = os.path.join(self.out, "x.stl")
+        # The default budget, 10 million, at a fine tolerance.
+        result = run("--tolerance", "0.0001", model("wavy.brep"), out)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        estimate, tolerance, budget, _, _ = refusal(result)
+        self.assertGreater(estimate, budget)
+        self.assertEqual((tolerance, budget), (0.0001, 10000000))
+        self.assertFalse(os.path.exists(out))
+        # A small budget: each tolerance it names converts the face within it.
+        result = run("--tolerance", "0.001", "--max-facets", "20000", model("wavy.brep"), out)
+        _, _, budget, absolute, relative = refusal(result)
+        for option, value in (("--tolerance", absolute), ("--tolerance-relative", relative)):
+            with self.subTest(option=option):
+                report = self.translate(option, value, "--max-facets", "20000",
+                                        model("wavy.brep"), out)
+                said, asked = reported_deviation(report)
+                self.assertLessEqual(said, asked)
+                self.assertLess(asked, 0.5)
+                self.assertLessEqual(len(geometry(out)), budget)
+                # And it is the smallest that does, as far as its two digits go.
+                smaller = run(option, "%.2g" % (float(value) * 0.8), "--max-facets", "20000",
+                              model("wavy.brep"), out)
+                self.assertEqual(smaller.returncode, 1, smaller.stderr)
+                self.assertIn("--max-facets 20000 allows", smaller.stderr)
+
+    def test_no_limit_and_the_angle_alone_over_the_budget(self):
+        out = os.path.join(self.out, "x.stl")
+        result = run("--max-facets", "10", model("sphere.step"), out)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no tolerance fits it at --normal-tolerance 15", result.stderr)
+        # Without a budget, memory is the limit, and its message names what needs less.
+        result = run("--tolerance", "0.001", "--max-facets", "0", "--max-memory", "150M",
+                     model("wavy.brep"), out)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        for option in ("--max-memory", "--tolerance", "--tolerance-relative", "--max-facets"):
+            self.assertIn(option, result.stderr)
+        self.translate("--max-facets", "0", model("sphere.step"), out)
+        self.assertGreater(len(geometry(out)), 10)
+        for value in ("-1", "x", "", "1e6"):
+            with self.subTest(value=value):
+                result = run("--max-facets", value, model("sphere.step"), out)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("--max-facets", result.stderr)
+
+
+class Misses(ToolTest):
+    def test_faces_beyond_the_tolerance_are_warnings_naming_the_part_the_face_and_why(self):
+        out = os.path.join(self.out, "x.stl")
+        report = self.translate(model("off-edges.brep"), out)
+        self.assertRegex(report, r"(?m)^warning: deviation: max 0\.5 of tolerance 0\.1$")
+        self.assertIn('warning: part "off-edges": face 1 of 1 lies up to 0.5 off its surface, '
+                      "beyond the tolerance 0.1: its edges lie up to 0.5 off it\n", report)
+        self.assertEqual(run("-q", model("off-edges.brep"), out).stderr, "")
+        # Checks that fail the run count it too: a closed box whose lid lies 0.5 above its edges.
+        self.assertEqual(run("-q", "--fail-on-check", model("lid.brep"), out).returncode, 3)
+        failing = run("-q", "--fail-on-check", model("off-edges.brep"), out)
+        self.assertEqual(failing.returncode, 3, failing.stderr)
+        self.assertIn("mivo-translate: check failed: deviation: max 0.5 of tolerance 0.1\n",
+                      failing.stderr)
+        self.assertEqual(run("-q", "--fail-on-check", model("loft.step"), out).returncode, 0)
+        # Within the tolerance, no warning.
+        self.assertNotIn("warning", self.translate(model("sphere.step"), out))
+
+
 class Assemblies(ToolTest):
     def per_part(self, name, *args):
         directory = tempfile.mkdtemp(dir=self.out)
@@ -232,6 +325,49 @@ class Assemblies(ToolTest):
         self.translate(model("assembly.step"), out)
         parts = self.per_part("assembly.step")
         self.assertEqual(len(geometry(out)), sum(len(geometry(p)) for p in parts.values()))
+
+    def test_parts_the_file_hides_are_left_out_and_named_unless_asked_for(self):
+        # An invisible instance, an instance of an invisible part, a part on an invisible layer.
+        directory = tempfile.mkdtemp(dir=self.out)
+        report = self.translate("--per-part", model("hidden.step"),
+                                os.path.join(directory, "a.stl"))
+        self.assertIn('left out: 3 hidden parts ("Hidden peg", "Ghost box", "Layered box"), as the '
+                      "file marks them (--include-hidden writes them)\n", report)
+        self.assertEqual(sorted(os.listdir(directory)), ["a_Base plate.stl", "a_Shown peg.stl"])
+        parts = self.per_part("hidden.step", "--include-hidden")
+        self.assertEqual(sorted(parts), ["Base plate", "Ghost box", "Hidden peg", "Layered box",
+                                         "Shown peg"])
+        # One file: the hidden parts' facets are not in it either.
+        out = os.path.join(self.out, "one.stl")
+        self.translate(model("hidden.step"), out)
+        self.assertEqual(len(geometry(out)), 12 + len(geometry(parts["Shown peg"])))
+
+    def test_names_beyond_ascii_come_out_as_utf8_whether_written_so_or_escaped(self):
+        escaped = os.path.join(self.dir, "escaped.step")
+        with open(model("names.step"), encoding="utf-8") as f:
+            text = f.read()
+        # The same name in STEP's escapes: \X\ for a byte of ISO 8859-1, \X2\ for UCS-2.
+        with open(escaped, "w", encoding="ascii") as f:
+            f.write(text.replace("'Gehäuse 部品'", "'Geh\\X\\E4use \\X2\\90E854C1\\X0\\'"))
+        for path in (model("names.step"), escaped):
+            with self.subTest(path=path):
+                directory = tempfile.mkdtemp(dir=self.out)
+                report = self.translate("--per-part", path, os.path.join(directory, "a.stl"))
+                self.assertEqual(os.listdir(directory), ["a_Gehäuse 部品.stl"])
+                self.assertIn("a_Gehäuse 部品.stl (12 facets", report)
+
+    def test_a_nested_occurrence_colours_one_screw_of_a_sub_assembly(self):
+        # Left joint's bottom screw blue by its occurrence over the screw's red; Right joint's
+        # green loses to the screw's nearer red.
+        parts = self.per_part("screws.step")
+        self.assertEqual(sorted(parts), ["Bottom screw", "Bottom screw_1", "Top screw",
+                                         "Top screw_1"])
+        for name, path in parts.items():
+            with self.subTest(part=name):
+                m = geometry(path)
+                blue = name.startswith("Bottom") and m.min_[0] < 10
+                expected = BLUE if blue else RED
+                self.assertColors(colors(path)["faceColors"], [expected] * len(m))
 
     def test_iges_keeps_names_colours_and_closed_solids(self):
         parts = self.per_part("assembly.iges")
@@ -316,23 +452,40 @@ class Reading(ToolTest):
                 report = self.translate(renamed, os.path.join(self.out, "x.stl"))
                 self.assertLessEqual(reported_deviation(report)[0], 0.1)
 
+    def on_terminal(self, *args):
+        """What the tool shows on a terminal as its standard error."""
+        leader, follower = pty.openpty()
+        result = subprocess.run([fixtures.TOOL, *args], stderr=follower, stdout=subprocess.PIPE,
+                                timeout=60)
+        os.close(follower)
+        seen = b""
+        try:
+            while chunk := os.read(leader, 65536):
+                seen += chunk
+        except OSError:  # the terminal's other end is gone
+            pass
+        os.close(leader)
+        self.assertEqual(result.returncode, 0)
+        return seen
+
+    def test_meshing_progress_moves_face_by_face(self):
+        # Never backwards, on one large face and on many small ones.
+        seen = self.on_terminal(model("wavy.brep"), os.path.join(self.out, "x.stl"))
+        shown = [int(p) for p in re.findall(rb"mivo-translate: meshing (\d+)%", seen)]
+        self.assertEqual(shown, sorted(shown))
+        seen = self.on_terminal("--tolerance", "0.01", model("assembly.step"),
+                                os.path.join(self.out, "x.stl"))
+        shown = [int(p) for p in re.findall(rb"mivo-translate: meshing (\d+)%", seen)]
+        self.assertEqual(shown, sorted(shown))
+        # Beyond what the mesher reports (up to 30 + 70 * 0.6 = 72 %), a step for each face.
+        self.assertGreaterEqual(len({p for p in shown if p > 72}), 5, shown)
+
     def test_progress_is_shown_on_a_terminal_only(self):
         out = os.path.join(self.out, "x.stl")
         self.assertNotIn("%", self.translate(model("sphere.step"), out))
         for quiet, shown in (([], True), (["-q"], False)):
             with self.subTest(quiet=quiet):
-                leader, follower = pty.openpty()
-                result = subprocess.run([fixtures.TOOL, *quiet, model("sphere.step"), out],
-                                        stderr=follower, stdout=subprocess.PIPE, timeout=60)
-                os.close(follower)
-                seen = b""
-                try:
-                    while chunk := os.read(leader, 65536):
-                        seen += chunk
-                except OSError:  # the terminal's other end is gone
-                    pass
-                os.close(leader)
-                self.assertEqual(result.returncode, 0)
+                seen = self.on_terminal(*quiet, model("sphere.step"), out)
                 self.assertEqual(re.search(rb"mivo-translate: meshing \d+%", seen) is not None,
                                  shown, seen)
                 self.assertEqual(b"deviation:" in seen, shown, seen)

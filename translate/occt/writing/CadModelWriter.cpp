@@ -12,6 +12,7 @@
 #include <STEPCAFControl_Controller.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <TCollection_ExtendedString.hxx>
+#include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
@@ -19,6 +20,8 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_GraphNode.hxx>
+#include <XCAFDoc_LayerTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <gp_Ax2.hxx>
 
@@ -81,6 +84,31 @@ TDF_Label CadModelWriter::AddInstance(const TDF_Label& assembly, const TDF_Label
   return instance;
 }
 
+void CadModelWriter::Hide(const TDF_Label& label) {
+  Colors(document_)->SetVisibility(label, false);
+}
+
+void CadModelWriter::AddToLayer(const TDF_Label& label, const std::string& layer, bool visible) {
+  const Handle(XCAFDoc_LayerTool) layers = XCAFDoc_DocumentTool::LayerTool(document_->Main());
+  const TCollection_ExtendedString name(layer.c_str(), true);
+  TDF_Label found;
+  if (!layers->FindLayer(name, found)) {
+    found = layers->AddLayer(name);
+    layers->SetVisibility(found, visible);
+  }
+  layers->SetLayer(label, found);
+}
+
+void CadModelWriter::ColorOccurrence(const std::vector<TDF_Label>& path,
+                                     const Quantity_Color& color) {
+  TDF_LabelSequence labels;
+  for (const TDF_Label& label : path) labels.Append(label);
+  Handle(XCAFDoc_GraphNode) occurrence;
+  if (!Shapes(document_)->SetSHUO(labels, occurrence))
+    throw std::runtime_error("the instances do not make a nested occurrence");
+  Colors(document_)->SetColor(occurrence->Label(), color, XCAFDoc_ColorSurf);
+}
+
 void CadModelWriter::WriteStep(const std::string& path, const char* unit) {
   STEPCAFControl_Controller::Init();
   Interface_Static::SetCVal("write.step.unit", unit);
@@ -88,6 +116,7 @@ void CadModelWriter::WriteStep(const std::string& path, const char* unit) {
   STEPCAFControl_Writer writer;
   writer.SetColorMode(true);
   writer.SetNameMode(true);
+  writer.SetLayerMode(true);
   if (!writer.Transfer(document_, STEPControl_AsIs) ||
       writer.Write(path.c_str()) != IFSelect_RetDone)
     throw std::runtime_error("could not write " + path);

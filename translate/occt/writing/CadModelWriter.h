@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <Quantity_Color.hxx>
 #include <TDF_Label.hxx>
@@ -29,6 +30,14 @@ class CadModelWriter {
   TDF_Label AddInstance(const TDF_Label& assembly, const TDF_Label& part, const gp_Trsf& location,
                         const std::string& name,
                         std::optional<Quantity_Color> color = std::nullopt);
+
+  // Marks a part, an assembly or an instance invisible.
+  void Hide(const TDF_Label& label);
+  // Puts a part or an instance on a layer of that name, made visible or not when first named.
+  void AddToLayer(const TDF_Label& label, const std::string& layer, bool visible);
+  // A colour for one nested occurrence: the instance path names an instance inside the
+  // sub-assembly that the first instance places, and so on down (at least two instances).
+  void ColorOccurrence(const std::vector<TDF_Label>& path, const Quantity_Color& color);
 
   // The shapes are in millimetres; the file declares unit ("MM", "INCH", ...) and holds its
   // numbers in it. Throws std::runtime_error when the file cannot be written.
