@@ -343,6 +343,11 @@ class Confinement(FaultTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(len(geometry(os.path.join(self.out, "piped.stl"))), 12)
         self.assertEqual(os.listdir(staging), [])
+        # A model's references allowed anywhere: the reader may read anywhere too.
+        reading = self.fault("reading", "read-file " + os.path.join(staging, "..", "box.fault"))
+        self.assertEqual(faulty(reading, os.path.join(self.out, "r.stl")).returncode, 1)
+        result = faulty("--allow-outside-references", reading, os.path.join(self.out, "r.stl"))
+        self.assertEqual(result.returncode, 0, result.stderr)
 
 
 class StopSignals(ToolTest):

@@ -214,6 +214,8 @@ WorkerFiles FilesOfWorker(const Arguments& args) {
   WorkerFiles files;
   files.read = {"/usr", "/lib", "/lib64", "/lib32", "/libx32", "/etc", "/proc", "/sys", "/dev"};
   if (const std::string tree = OwnTree(); !tree.empty()) files.read.push_back(tree);
+  // The user lets a model's references lead anywhere: so may the reader's reading.
+  if (args.allowOutsideReferences) files.read.push_back("/");
   for (const std::string& input : args.inputs) {
     if (input == "-") continue;
     struct stat status;

@@ -15,7 +15,8 @@ struct WorkerFiles {
 };
 
 // The files a worker of args needs: the libraries, the system's configuration, /proc, /sys and
-// /dev, the program's own tree (its reader modules), the folders of the inputs and the outputs,
+// /dev, the program's own tree (its reader modules), the folders of the inputs (every folder
+// with --allow-outside-references) and the outputs,
 // standard output where it is a file, and the temporary folder (TMPDIR, and /tmp) unlisted:
 // standard input is staged there, and the file that the plug-in rewrites in place.
 WorkerFiles FilesOfWorker(const Arguments& args);
