@@ -40,5 +40,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     PrintError(std::cerr, error.what());
   }
+  // A failure that a stop signal caused (a call it interrupted) ends by the signal too.
+  if (StopSignal()) EndStopSignals();
   return 1;
 }

@@ -77,6 +77,15 @@ void ReRaiseStopSignal() {
   std::_Exit(128 + signal);
 }
 
+void EndStopSignals() {
+  for (const int signal : kStopSignals) ::signal(signal, SIG_DFL);
+  // One that came before its default was back.
+  if (StopSignal()) {
+    WriteOut(STDERR_FILENO, "mivo-translate: interrupted\n");
+    ReRaiseStopSignal();
+  }
+}
+
 bool WriteOut(int fd, const std::string& text) {
   const char* at = text.data();
   std::size_t size = text.size();

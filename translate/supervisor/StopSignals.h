@@ -22,6 +22,12 @@ int StopSignalCount();
 // lets a shell loop or xargs see that the run was stopped.
 [[noreturn]] void ReRaiseStopSignal();
 
+// Once the run's work is done: says "interrupted" and ends by the signal if one came, and
+// otherwise gives the stop signals their default action back, so that one coming while the
+// process exits (the sanitizers' leak check can take a while) still ends it by that signal
+// instead of being noted and lost.
+void EndStopSignals();
+
 // Writes all of text to fd; gives up, answering false, when it fails or a stop signal came
 // meanwhile.
 bool WriteOut(int fd, const std::string& text);

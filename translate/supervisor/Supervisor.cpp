@@ -99,10 +99,7 @@ class Run {
         slot.worker->Reap(StopSignal() != 0);
         if (slot.job) Fail(slot, "interrupted");
       }
-    if (StopSignal()) {
-      WriteOut(STDERR_FILENO, "mivo-translate: interrupted\n");
-      ReRaiseStopSignal();
-    }
+    EndStopSignals();
     if (args_.IsBatch() && !args_.quiet) PrintBatchTotal();
     if (failed_) return 1;
     return checkFailed_ ? 3 : 0;
