@@ -10,6 +10,7 @@ on demand."""
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -105,6 +106,17 @@ class Batch(FaultTest):
             self.assertEqual(box["tolerance"], 0.1)
         self.assertEqual(sorted(os.listdir(self.out)),
                          sorted(["cube.stl", "sub"] + (["sphere.stl"] if MAKE_CAD else [])))
+
+    def test_a_crash_under_an_unlimited_core_size_leaves_no_core_file(self):
+        crash = self.fault("crash", "crash")
+        place = os.path.join(self.dir, "cwd")
+        os.makedirs(place)
+        unlimited = lambda: resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY,) * 2)
+        result = faulty(crash, os.path.join(self.out, "crash.stl"), cwd=place,
+                        preexec_fn=unlimited)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertRegex(result.stderr, r"the reader crashed \(signal (11|6)\)")
+        self.assertEqual(os.listdir(place), [])
 
     def test_a_worker_that_crashes_hangs_or_eats_memory_costs_its_file_only(self):
         good = [self.fault("good%d" % i, "box") for i in range(4)]
