@@ -9,6 +9,7 @@ import math
 import os
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import warnings
@@ -317,3 +318,10 @@ class ToolTest(unittest.TestCase):
             np.testing.assert_allclose(got, [level(c) for c in want], atol=1e-6)
 
 
+def main(doc):
+    """Runs the calling test program on the tool named first on its command line."""
+    global TOOL
+    if len(sys.argv) < 2:
+        sys.exit(doc)
+    TOOL = os.path.abspath(sys.argv.pop(1))
+    unittest.main(module="__main__", verbosity=2)

@@ -14,9 +14,7 @@ import shutil
 import signal
 import stat
 import subprocess
-import sys
 import time
-import unittest
 
 import fixtures
 from fixtures import REPO, ToolTest, geometry, unit_cube, write, write_ply
@@ -395,7 +393,4 @@ else:
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    fixtures.TOOL = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    fixtures.main(__doc__)

@@ -7,14 +7,12 @@ directory that takes no new files, exit statuses, and the README's recipe for a 
 Usage: /usr/bin/python3 test_robustness.py PATH/TO/mivo-translate [unittest options]
 """
 
-import json
 import os
 import re
 import resource
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
@@ -376,7 +374,4 @@ class FolderRecipe(ToolTest):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    fixtures.TOOL = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    fixtures.main(__doc__)

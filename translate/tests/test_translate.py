@@ -9,8 +9,6 @@ Usage: /usr/bin/python3 test_translate.py PATH/TO/mivo-translate [unittest optio
 import os
 import re
 import stat
-import sys
-import unittest
 
 import numpy as np
 
@@ -346,7 +344,4 @@ class Summary(ToolTest):
         self.assertIn("check Closed: 12 facets, closed, volume 8e+09 mm^3", report)
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    fixtures.TOOL = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    fixtures.main(__doc__)
