@@ -100,13 +100,12 @@ void AssimpReader::Read(const std::string& path, const ReadOptions& options,
   // The importer takes the file system and frees it.
   auto* files = new ModelFileSystem(path, options.allowOutsideReferences);
   importer.SetIOHandler(files);
-  model.notes.cutShort = EndsInACutStatement(path);
+  const std::optional<std::size_t> wholeLines = WholeLinesBeforeACut(path);
+  model.notes.cutShort = wholeLines.has_value();
   std::optional<MappedFile> cut;
-  if (model.notes.cutShort) {  // read up to the end of its last whole line
+  if (wholeLines) {  // read up to the end of its last whole line
     cut.emplace(path);
-    std::size_t size = cut->size();
-    while (size > 0 && cut->begin()[size - 1] != '\n' && cut->begin()[size - 1] != '\r') --size;
-    files->ReadModelAs(cut->begin(), size);
+    files->ReadModelAs(cut->begin(), *wholeLines);
   }
   const aiScene& scene =
       ReadScene(importer, *files, path, options.triangulate, model.notes.warnings);

@@ -108,8 +108,4 @@ Assimp::IOStream* ModelFileSystem::Open(const char* file, const char* mode) {
   return new FileStream(stream, file);
 }
 
-void ModelFileSystem::Close(Assimp::IOStream* stream) {
-  delete stream;
-}
-
 }  // namespace Mivo::Translate

@@ -26,7 +26,6 @@ class ModelFileSystem final : public Assimp::DefaultIOSystem {
 
   bool Exists(const char* file) const override;
   Assimp::IOStream* Open(const char* file, const char* mode = "rb") override;
-  void Close(Assimp::IOStream* stream) override;
 
   // The first reference that lies outside the folder, as the importer named it; empty when
   // there was none.

@@ -91,9 +91,7 @@ std::optional<double> ThreeMfUnit(const std::string& path) {
 }
 
 // Collada: <up_axis> in the asset, Y up when absent.
-std::optional<SignedAxis> ColladaUpAxis(const std::string& path) {
-  const MappedFile file(path);
-  const std::string head(file.begin(), std::min(file.size(), kHead));
+std::optional<SignedAxis> ColladaUpAxis(const std::string& head) {
   const std::size_t tag = head.find("<up_axis>");
   if (tag == std::string::npos) return kYUp;
   std::size_t value = tag + std::strlen("<up_axis>");
@@ -110,9 +108,7 @@ std::optional<SignedAxis> ColladaUpAxis(const std::string& path) {
 
 // Collada: the asset's <unit meter="...">, which the importer applies to the whole model. One
 // that is zero, negative or no number would collapse or mirror it.
-void CheckColladaUnit(const std::string& path) {
-  const MappedFile file(path);
-  const std::string head(file.begin(), std::min(file.size(), kHead));
+void CheckColladaUnit(const std::string& path, const std::string& head) {
   const std::optional<std::string> meter = Attribute(head, "unit", "meter");
   if (!meter) return;
   // Read as the importer reads it: a decimal comma is a point, whatever the locale.
@@ -146,9 +142,11 @@ Transform SetDeclaredUnitAndAxis(const aiScene& scene, const std::string& path,
     model.unitInMetres = 1.0;
     model.up = kYUp;
   } else if (StartsWith(importer, "Collada")) {
-    CheckColladaUnit(path);
+    const MappedFile file(path);
+    const std::string head(file.begin(), std::min(file.size(), kHead));
+    CheckColladaUnit(path, head);
     model.unitInMetres = 1.0;  // the importer puts <unit meter="..."> into the root's transform
-    model.up = ColladaUpAxis(path);
+    model.up = ColladaUpAxis(head);
   } else if (importer.find("FBX") != std::string::npos) {
     const std::optional<double> centimetres = MetadataNumber(*scene.mMetaData, "UnitScaleFactor");
     if (centimetres && !(std::isfinite(*centimetres) && *centimetres > 0.0)) {

@@ -372,17 +372,18 @@ void CheckNotCutShort(const std::string& path) {
     CheckOff(path, file);
 }
 
-bool EndsInACutStatement(const std::string& path) {
-  if (LowerCaseExtension(path) != "obj") return false;
+std::optional<std::size_t> WholeLinesBeforeACut(const std::string& path) {
+  if (LowerCaseExtension(path) != "obj") return std::nullopt;
   const MappedFile file(path);
-  if (file.empty() || IsLineEnd(*(file.end() - 1))) return false;
+  if (file.empty() || IsLineEnd(*(file.end() - 1))) return std::nullopt;
   // Only the end of the file is looked at: a last line longer than this is left to the reader.
   constexpr std::size_t kLongestLine = 64 * 1024;
   const char* from = file.end() - std::min(file.size(), kLongestLine);
   const char* start = file.end();
   while (start > from && !IsLineEnd(*(start - 1))) --start;
-  if (start == from && from != file.begin()) return false;
-  return IsCutObjStatement(std::string(start, file.end()));
+  if (start == from && from != file.begin()) return std::nullopt;
+  if (!IsCutObjStatement(std::string(start, file.end()))) return std::nullopt;
+  return static_cast<std::size_t>(start - file.begin());
 }
 
 }  // namespace Mivo::Translate

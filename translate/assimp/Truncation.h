@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace Mivo::Translate {
@@ -12,8 +14,9 @@ namespace Mivo::Translate {
 // Files of other formats, and files that cannot be opened (assimp reports those), pass.
 void CheckNotCutShort(const std::string& path);
 
-// Whether an OBJ file ends in the middle of a statement, as a file cut short does. A last line
-// without a line end is whole unless the statement on it is incomplete.
-bool EndsInACutStatement(const std::string& path);
+// For an OBJ file that ends in the middle of a statement, as a file cut short does, the size of
+// its whole lines before that statement; none for any other file. A last line without a line
+// end is whole unless the statement on it is incomplete.
+std::optional<std::size_t> WholeLinesBeforeACut(const std::string& path);
 
 }  // namespace Mivo::Translate

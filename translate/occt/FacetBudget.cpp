@@ -48,13 +48,13 @@ FacetEstimate::FacetEstimate(const CadLeafParts& parts, double normalToleranceDe
       const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, location);
       if (surface.IsNull()) continue;
       const GeomAdaptor_Surface adaptor(surface);
-      if (adaptor.GetType() == GeomAbs_Plane && !maxEdge_) continue;
+      const GeomAbs_SurfaceType type = adaptor.GetType();
+      if (type == GeomAbs_Plane && !maxEdge_) continue;
       Face sampled;
       sampled.nu = sampled.nv = kSamples;
-      const GeomAbs_SurfaceType type = adaptor.GetType();
       const bool analytic = type == GeomAbs_Plane || type == GeomAbs_Cylinder ||
                             type == GeomAbs_Cone || type == GeomAbs_Sphere || type == GeomAbs_Torus;
-      if (adaptor.GetType() == GeomAbs_BSplineSurface || adaptor.GetType() == GeomAbs_BezierSurface)
+      if (type == GeomAbs_BSplineSurface || type == GeomAbs_BezierSurface)
         sampled.nu = SamplesAlong(adaptor.NbUPoles()),
         sampled.nv = SamplesAlong(adaptor.NbVPoles());
       double u0, u1, v0, v1;
