@@ -46,6 +46,21 @@ std::string Described(const aiString& name, unsigned index) {
   return "\"" + NameText(name) + "\"";
 }
 
+// Every node of the tree below root, root first; each node's children are listed only after
+// visit has seen it, so that visit may change them.
+template <class Visit>
+void ForEachNode(aiNode* root, Visit&& visit) {
+  std::vector<aiNode*> pending{root};
+  while (!pending.empty()) {
+    aiNode* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    visit(*node);
+    for (unsigned c = 0; c < node->mNumChildren && node->mChildren; ++c)
+      pending.push_back(node->mChildren[c]);
+  }
+}
+
 void DropEmptyMeshes(aiScene& scene, std::vector<std::string>& warnings) {
   if (!scene.mMeshes) return;
   std::vector<unsigned> newIndex(scene.mNumMeshes);
@@ -71,23 +86,17 @@ void DropEmptyMeshes(aiScene& scene, std::vector<std::string>& warnings) {
                warnings);
   scene.mNumMeshes = kept;
   // Every node lists what is left of its meshes; an index out of range stays for the validator.
-  std::vector<aiNode*> pending{scene.mRootNode};
-  while (!pending.empty()) {
-    aiNode* node = pending.back();
-    pending.pop_back();
-    if (!node) continue;
+  ForEachNode(scene.mRootNode, [&](aiNode& node) {
     unsigned listed = 0;
-    for (unsigned k = 0; k < node->mNumMeshes && node->mMeshes; ++k) {
-      const unsigned index = node->mMeshes[k];
+    for (unsigned k = 0; k < node.mNumMeshes && node.mMeshes; ++k) {
+      const unsigned index = node.mMeshes[k];
       if (index >= newIndex.size())
-        node->mMeshes[listed++] = index;
+        node.mMeshes[listed++] = index;
       else if (newIndex[index] != ~0u)
-        node->mMeshes[listed++] = newIndex[index];
+        node.mMeshes[listed++] = newIndex[index];
     }
-    node->mNumMeshes = listed;
-    for (unsigned c = 0; c < node->mNumChildren && node->mChildren; ++c)
-      pending.push_back(node->mChildren[c]);
-  }
+    node.mNumMeshes = listed;
+  });
 }
 
 void ClearInvalidName(aiString& name, Findings& findings) {
@@ -98,15 +107,7 @@ void ClearInvalidName(aiString& name, Findings& findings) {
 
 void ClearInvalidNames(aiScene& scene, std::vector<std::string>& warnings) {
   Findings nodes("node"), meshes("mesh");
-  std::vector<aiNode*> pending{scene.mRootNode};
-  while (!pending.empty()) {
-    aiNode* node = pending.back();
-    pending.pop_back();
-    if (!node) continue;
-    ClearInvalidName(node->mName, nodes);
-    for (unsigned c = 0; c < node->mNumChildren && node->mChildren; ++c)
-      pending.push_back(node->mChildren[c]);
-  }
+  ForEachNode(scene.mRootNode, [&](aiNode& node) { ClearInvalidName(node.mName, nodes); });
   for (unsigned i = 0; i < scene.mNumMeshes && scene.mMeshes; ++i)
     if (scene.mMeshes[i]) ClearInvalidName(scene.mMeshes[i]->mName, meshes);
   const std::string one = "has an invalid name (a NUL character, or too long): taken as unnamed";
@@ -117,19 +118,13 @@ void ClearInvalidNames(aiScene& scene, std::vector<std::string>& warnings) {
 
 // A child that is no node at all is no longer listed.
 void DropMissingChildren(aiScene& scene) {
-  std::vector<aiNode*> pending{scene.mRootNode};
-  while (!pending.empty()) {
-    aiNode* node = pending.back();
-    pending.pop_back();
-    if (!node || !node->mChildren) continue;
+  ForEachNode(scene.mRootNode, [](aiNode& node) {
+    if (!node.mChildren) return;
     unsigned listed = 0;
-    for (unsigned c = 0; c < node->mNumChildren; ++c)
-      if (aiNode* child = node->mChildren[c]) {
-        node->mChildren[listed++] = child;
-        pending.push_back(child);
-      }
-    node->mNumChildren = listed;
-  }
+    for (unsigned c = 0; c < node.mNumChildren; ++c)
+      if (aiNode* child = node.mChildren[c]) node.mChildren[listed++] = child;
+    node.mNumChildren = listed;
+  });
 }
 
 template <class T>
