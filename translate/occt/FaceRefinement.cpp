@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <queue>
 #include <unordered_map>
 #include <utility>
@@ -38,7 +39,7 @@ class Refiner {
  public:
   Refiner(const TopoDS_Face& face, const Handle(Poly_Triangulation) & triangulation,
           double tolerance)
-      : distance_(face), triangulation_(*triangulation), tolerance_(tolerance) {
+      : distance_(face, tolerance), triangulation_(*triangulation), tolerance_(tolerance) {
     // Where each side of the boundary lies on its edge's curve.
     TopLoc_Location location;
     BRep_Tool::Triangulation(face, location);
@@ -71,10 +72,7 @@ class Refiner {
     if (static_cast<int>(nodes_.size()) > triangulation_.NbNodes()) Store();
     Refined result;
     result.alongEdges = alongEdges_;
-    for (const double d : deviation_) result.deviation = std::max(result.deviation, d);
-    if (!distance_.ExactForTriangles())  // the corners, which the triangles' measure leaves out
-      for (int n = 0; n < triangulation_.NbNodes(); ++n)
-        result.deviation = std::max(result.deviation, NodeOffset(n));
+    result.deviation = Largest();
     return result;
   }
 
@@ -101,6 +99,32 @@ class Refiner {
 
   int Corner(int t, int i) const { return triangles_[t][i % 3]; }
 
+  // The largest distance of the triangles and of the mesher's nodes (which the triangles'
+  // measure leaves out where it samples). Their measures are exact above the tolerance and bounds
+  // below it: those are measured again, largest first, with the largest found so far as the
+  // floor, while they could still be the largest.
+  double Largest() {
+    const int nodes = distance_.ExactForTriangles() ? 0 : triangulation_.NbNodes();
+    std::vector<std::pair<double, int>> measures;  // triangles, then nodes after them
+    measures.reserve(deviation_.size() + nodes);
+    for (int t = 0; t < static_cast<int>(deviation_.size()); ++t)
+      measures.emplace_back(deviation_[t], t);
+    for (int n = 0; n < nodes; ++n)
+      measures.emplace_back(NodeOffset(n), static_cast<int>(deviation_.size()) + n);
+    double largest = 0.0;
+    for (const auto& [measure, i] : measures) largest = std::max(largest, measure);
+    if (largest > tolerance_) return largest;
+    std::sort(measures.begin(), measures.end(), std::greater<>());
+    largest = 0.0;
+    for (const auto& [measure, i] : measures) {
+      if (measure <= largest) break;
+      const int t = i, n = i - static_cast<int>(deviation_.size());
+      largest = std::max(largest, n < 0 ? MeasureTriangle(t, largest)
+                                        : distance_.Point(nodes_[n], &uv_[n], largest));
+    }
+    return largest;
+  }
+
   void Attach(int a, int b, int t) {
     std::array<int, 2>& sharing =
         edges_.try_emplace(EdgeKey(a, b), std::array<int, 2>{-1, -1}).first->second;
@@ -112,17 +136,24 @@ class Refiner {
     (sharing[0] == from ? sharing[0] : sharing[1]) = to;
   }
 
-  void Measure(int t) {
+  double MeasureTriangle(int t, double floor) {
     const gp_Pnt corners[3] = {nodes_[Corner(t, 0)], nodes_[Corner(t, 1)], nodes_[Corner(t, 2)]};
     const gp_Pnt2d uv[3] = {uv_[Corner(t, 0)], uv_[Corner(t, 1)], uv_[Corner(t, 2)]};
-    deviation_[t] = distance_.Triangle(corners, &uv);
+    return distance_.Triangle(corners, &uv, floor);
+  }
+
+  // Exact where beyond the tolerance, which is all that splitting needs to know.
+  void Measure(int t) {
+    deviation_[t] = MeasureTriangle(t, tolerance_);
     if (deviation_[t] > tolerance_) worst_.emplace(deviation_[t], t);
   }
 
-  // How far a node of the mesher's lies from the surface; new nodes lie on it.
+  // How far a node of the mesher's lies from the surface, exact where beyond the tolerance; new
+  // nodes lie on it.
   double NodeOffset(int node) {
     if (node >= static_cast<int>(nodeOffset_.size())) return 0.0;
-    if (nodeOffset_[node] < 0.0) nodeOffset_[node] = distance_.Point(nodes_[node], &uv_[node]);
+    if (nodeOffset_[node] < 0.0)
+      nodeOffset_[node] = distance_.Point(nodes_[node], &uv_[node], tolerance_);
     return nodeOffset_[node];
   }
 
@@ -149,7 +180,7 @@ class Refiner {
       if (sharing[1] < 0) {
         const gp_Pnt middle((nodes_[a].XYZ() + nodes_[b].XYZ()) * 0.5);
         const gp_Pnt2d at((uv_[a].XY() + uv_[b].XY()) * 0.5);
-        const double off = distance_.Point(middle, &at);
+        const double off = distance_.Point(middle, &at, tolerance_);
         if (off > tolerance_) {
           BoundaryTooFar(a, b, off);
           return -1;
@@ -227,8 +258,8 @@ class Refiner {
 
 Refined RefineFace(const TopoDS_Face& face, const Handle(Poly_Triangulation) & triangulation,
                    double tolerance) {
-  if (!triangulation->HasUVNodes() || !SurfaceDistance(face).HasSurface())
-    return {TriangulationDeviation(face, *triangulation), 0.0};
+  if (!triangulation->HasUVNodes() || !SurfaceDistance(face, tolerance).HasSurface())
+    return {TriangulationDeviation(face, *triangulation, {tolerance}), 0.0};
   return Refiner(face, triangulation, tolerance).Run();
 }
 

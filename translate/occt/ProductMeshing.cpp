@@ -117,7 +117,9 @@ class Mesher {
           const Handle(Poly_Triangulation)& triangulation =
               BRep_Tool::Triangulation(face, location);
           if (triangulation.IsNull()) return done[i].Close();
-          measured[i].deviation = TriangulationDeviation(face, *triangulation, request_.parallel);
+          // A face found beyond the tolerance is measured again as it is refined.
+          measured[i].deviation = TriangulationDeviation(
+              face, *triangulation, {request_.tolerance, request_.parallel, true});
           if (measured[i].deviation > request_.tolerance)
             measured[i] = RefineFace(face, triangulation, request_.tolerance);
           done[i].Close();

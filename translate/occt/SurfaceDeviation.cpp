@@ -9,12 +9,15 @@
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+#include <gp_Cone.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Sphere.hxx>
+#include <gp_Torus.hxx>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -60,20 +63,48 @@ gp_XYZ Across(const gp_Ax3& frame, const gp_XYZ& p) {
   return gp_XYZ(d.Dot(frame.XDirection().XYZ()), d.Dot(frame.YDirection().XYZ()), 0.0);
 }
 
-constexpr double kWeights[7][3] = {{1.0 / 3, 1.0 / 3, 1.0 / 3},
-                                   {0.5, 0.5, 0.0},
+// The points that every sampled triangle is measured at, by their barycentric weights: the
+// middles of its sides first, then its centroid and the points halfway from it to each corner.
+constexpr double kWeights[7][3] = {{0.5, 0.5, 0.0},
                                    {0.0, 0.5, 0.5},
                                    {0.5, 0.0, 0.5},
+                                   {1.0 / 3, 1.0 / 3, 1.0 / 3},
                                    {2.0 / 3, 1.0 / 6, 1.0 / 6},
                                    {1.0 / 6, 2.0 / 3, 1.0 / 6},
                                    {1.0 / 6, 1.0 / 6, 2.0 / 3}};
 
+// How densely a triangle is sampled. Where the surface is close to quadratic across the
+// triangle, the triangle's distance from it is a quadratic in the barycentric weights that
+// vanishes at the corners: at each side's middle it is the side's sagitta, and nowhere larger
+// than 4/3 of the largest sagitta (e below). Such a bump, sampled on a barycentric grid of order
+// n, is missed by at most e / n^2; an order of sqrt(e / (kMiss * tolerance)) keeps the miss
+// within kMiss of the tolerance. Triangles whose order is at most kLeastOrder keep the seven
+// points above, which find a quadratic's largest value where it lies at a side's middle or at the
+// centroid; no triangle is sampled at more than those and a grid of kMostOrder (88 points).
+constexpr double kMiss = 0.1;
+constexpr int kLeastOrder = 3;
+constexpr int kMostOrder = 12;
+
+int SamplingOrder(double sagitta, double tolerance) {
+  const double e = 4.0 / 3.0 * sagitta;
+  if (!(tolerance > 0.0)) return kMostOrder;
+  const double order = std::ceil(std::sqrt(e / (kMiss * tolerance)));
+  return order >= kMostOrder ? kMostOrder : static_cast<int>(order);
+}
+
 // A face of more triangles than this is measured in chunks of this many, on several threads.
 constexpr int kChunk = 4096;
 
+void RaiseTo(std::atomic<double>& largest, double value) {
+  double seen = largest.load(std::memory_order_relaxed);
+  while (value > seen && !largest.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+  }
+}
+
 }  // namespace
 
-SurfaceDistance::SurfaceDistance(const TopoDS_Face& face) {
+SurfaceDistance::SurfaceDistance(const TopoDS_Face& face, double tolerance)
+    : tolerance_(tolerance) {
   TopLoc_Location surfaceLocation, meshLocation;
   surface_ = BRep_Tool::Surface(face, surfaceLocation);
   BRep_Tool::Triangulation(face, meshLocation);
@@ -96,6 +127,17 @@ SurfaceDistance::SurfaceDistance(const TopoDS_Face& face) {
       frame_ = adaptor_.Cylinder().Position();
       radius_ = adaptor_.Cylinder().Radius();
       break;
+    case GeomAbs_Cone:
+      frame_ = adaptor_.Cone().Position();
+      radius_ = adaptor_.Cone().RefRadius();
+      cos_ = std::cos(adaptor_.Cone().SemiAngle());
+      sin_ = std::sin(adaptor_.Cone().SemiAngle());
+      break;
+    case GeomAbs_Torus:
+      frame_ = adaptor_.Torus().Position();
+      majorRadius_ = adaptor_.Torus().MajorRadius();
+      radius_ = adaptor_.Torus().MinorRadius();
+      break;
     default:
       type_ = GeomAbs_OtherSurface;
   }
@@ -113,7 +155,26 @@ gp_Pnt SurfaceDistance::At(const gp_Pnt2d& uv) const {
   return p;
 }
 
-double SurfaceDistance::Point(const gp_Pnt& point, const gp_Pnt2d* uv) {
+double SurfaceDistance::Bound(const gp_Pnt& p, const gp_Pnt2d& uv) const {
+  return (adaptor_.Value(uv.X(), uv.Y()).XYZ() - ToSurface(p)).Modulus();
+}
+
+// Both surfaces are surfaces of revolution: a point's nearest points lie in its half-plane
+// through the axis, where a torus is a circle of the minor radius about a point at the major
+// radius, and a cone is its generating line and that line's mirror image across the axis (the
+// other nappe, beyond the apex).
+std::optional<double> SurfaceDistance::ClosedForm(const gp_XYZ& p) const {
+  if (type_ != GeomAbs_Cone && type_ != GeomAbs_Torus) return std::nullopt;
+  const gp_XYZ d = p - frame_.Location().XYZ();
+  const double x = d.Dot(frame_.XDirection().XYZ()), y = d.Dot(frame_.YDirection().XYZ());
+  const double z = d.Dot(frame_.Direction().XYZ()), rho = std::hypot(x, y);
+  if (type_ == GeomAbs_Torus) return std::abs(std::hypot(rho - majorRadius_, z) - radius_);
+  // The line of points at radius R + v sin(a) and height v cos(a), and its mirror image.
+  return std::min(std::abs((rho - radius_) * cos_ - z * sin_),
+                  std::abs((rho + radius_) * cos_ + z * sin_));
+}
+
+double SurfaceDistance::Point(const gp_Pnt& point, const gp_Pnt2d* uv, double floor) {
   const gp_XYZ p = ToSurface(point);
   switch (type_) {
     case GeomAbs_Plane:
@@ -125,6 +186,13 @@ double SurfaceDistance::Point(const gp_Pnt& point, const gp_Pnt2d* uv) {
     default:
       break;
   }
+  if (const std::optional<double> exact = ClosedForm(p)) return *exact;
+  if (!uv) return Projected(p, nullptr);
+  const double bound = (adaptor_.Value(uv->X(), uv->Y()).XYZ() - p).Modulus();
+  return bound <= floor ? bound : std::min(bound, Projected(p, uv));
+}
+
+double SurfaceDistance::Projected(const gp_XYZ& p, const gp_Pnt2d* uv) {
   if (uv)
     if (const std::optional<double> distance = FootDistance(p, *uv)) return *distance;
   if (projector_.IsNull()) projector_ = new ShapeAnalysis_Surface(surface_);
@@ -156,8 +224,9 @@ std::optional<double> SurfaceDistance::FootDistance(const gp_XYZ& p, gp_Pnt2d uv
   return std::nullopt;
 }
 
-double SurfaceDistance::Triangle(const gp_Pnt (&corners)[3], const gp_Pnt2d (*uv)[3]) {
-  const Corners c{ToSurface(corners[0]), ToSurface(corners[1]), ToSurface(corners[2])};
+double SurfaceDistance::Triangle(const gp_Pnt (&corners)[3], const gp_Pnt2d (*uv)[3],
+                                 double floor) {
+  const gp_XYZ c[3] = {ToSurface(corners[0]), ToSurface(corners[1]), ToSurface(corners[2])};
   const gp_XYZ centre = frame_.Location().XYZ();
   double farthest = 0.0;
   switch (type_) {
@@ -170,50 +239,100 @@ double SurfaceDistance::Triangle(const gp_Pnt (&corners)[3], const gp_Pnt2d (*uv
     }
     case GeomAbs_Sphere:
       for (const gp_XYZ& corner : c) farthest = std::max(farthest, (corner - centre).Modulus());
-      return RoundDeviation(radius_, TriangleDistance(centre, c), farthest);
+      return RoundDeviation(radius_, TriangleDistance(centre, {c[0], c[1], c[2]}), farthest);
     case GeomAbs_Cylinder: {
       const Corners across{Across(frame_, c[0]), Across(frame_, c[1]), Across(frame_, c[2])};
       for (const gp_XYZ& corner : across) farthest = std::max(farthest, corner.Modulus());
       return RoundDeviation(radius_, TriangleDistance(gp_XYZ(0, 0, 0), across), farthest);
     }
     default:
-      break;
+      return SampledTriangle(c, uv, floor);
   }
+}
+
+void SurfaceDistance::AddSample(const gp_XYZ (&c)[3], const gp_Pnt2d (*uv)[3], double a, double b,
+                                double w) {
+  Sample sample;
+  sample.p = c[0] * a + c[1] * b + c[2] * w;
+  if (uv) sample.uv.SetXY((*uv)[0].XY() * a + (*uv)[1].XY() * b + (*uv)[2].XY() * w);
+  if (const std::optional<double> exact = ClosedForm(sample.p))
+    sample.bound = *exact;
+  else if (uv)
+    sample.bound = (adaptor_.Value(sample.uv.X(), sample.uv.Y()).XYZ() - sample.p).Modulus();
+  else
+    sample.bound = Projected(sample.p, nullptr);
+  samples_.push_back(sample);
+}
+
+// On cones and tori, and where the triangle's parameters are not known, each sample is measured
+// exactly, and the triangle's measure is the largest of its samples'. On free-form surfaces each
+// sample's bound comes first; samples are projected, largest bound first, only while a bound is
+// above both the floor and the largest distance projected, so the triangle's measure is exact
+// over its samples wherever it is above the floor. Either way the largest over a triangle is
+// sampled, not exact: between samples it may be a little larger.
+double SurfaceDistance::SampledTriangle(const gp_XYZ (&c)[3], const gp_Pnt2d (*uv)[3],
+                                        double floor) {
+  samples_.clear();
+  for (const auto& w : kWeights) AddSample(c, uv, w[0], w[1], w[2]);
+  const double sagitta = std::max({samples_[0].bound, samples_[1].bound, samples_[2].bound});
+  const int order = SamplingOrder(sagitta, tolerance_);
+  if (order > kLeastOrder)
+    for (int i = 0; i <= order; ++i)
+      for (int j = 0; i + j <= order; ++j) {
+        const int k = order - i - j;
+        // Not the corners, nor the sides' middles, measured already.
+        if (i == order || j == order || k == order) continue;
+        if (2 * std::max({i, j, k}) == order && std::min({i, j, k}) == 0) continue;
+        AddSample(c, uv, static_cast<double>(i) / order, static_cast<double>(j) / order,
+                  static_cast<double>(k) / order);
+      }
+  const bool exact = !uv || type_ != GeomAbs_OtherSurface;
+  if (exact) {
+    double deviation = 0.0;
+    for (const Sample& sample : samples_) deviation = std::max(deviation, sample.bound);
+    return deviation;
+  }
+  std::sort(samples_.begin(), samples_.end(),
+            [](const Sample& a, const Sample& b) { return a.bound > b.bound; });
   double deviation = 0.0;
-  for (const auto& w : kWeights) {
-    const gp_Pnt p(corners[0].XYZ() * w[0] + corners[1].XYZ() * w[1] + corners[2].XYZ() * w[2]);
-    gp_Pnt2d at;
-    if (uv) at.SetXY((*uv)[0].XY() * w[0] + (*uv)[1].XY() * w[1] + (*uv)[2].XY() * w[2]);
-    deviation = std::max(deviation, Point(p, uv ? &at : nullptr));
+  for (const Sample& sample : samples_) {
+    if (sample.bound <= std::max(floor, deviation)) return std::max(deviation, sample.bound);
+    deviation = std::max(deviation, std::min(sample.bound, Projected(sample.p, &sample.uv)));
   }
   return deviation;
 }
 
 double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation& triangulation,
-                              bool parallel) {
-  const SurfaceDistance surface(face);
+                              const DeviationRequest& request) {
+  const SurfaceDistance surface(face, request.tolerance);
   if (!surface.HasSurface()) return 0.0;
   const bool hasUV = triangulation.HasUVNodes();
   // Corners, for surfaces that Triangle samples inside only, then triangles, a chunk each.
   const int nodes = surface.ExactForTriangles() ? 0 : triangulation.NbNodes();
   const int triangles = triangulation.NbTriangles();
   const int nodeChunks = (nodes + kChunk - 1) / kChunk, chunks = (triangles + kChunk - 1) / kChunk;
-  std::vector<double> largest(static_cast<std::size_t>(nodeChunks + chunks), 0.0);
+  // The largest distance found so far, on any thread: each measure needs to be exact only above
+  // it, and the largest of them is then exact whatever the order they come in.
+  std::atomic<double> largest{0.0};
+  const auto beyond = [&] {
+    return request.untilBeyond && largest.load(std::memory_order_relaxed) > request.tolerance;
+  };
   OSD_Parallel::For(
       0, nodeChunks + chunks,
       [&](int chunk) {
-        SurfaceDistance distance(face);
-        double& deviation = largest[chunk];
+        SurfaceDistance distance(face, request.tolerance);
         if (chunk < nodeChunks) {
           for (int n = chunk * kChunk + 1; n <= std::min(nodes, (chunk + 1) * kChunk); ++n) {
+            if (beyond()) return;
             const gp_Pnt2d uv = hasUV ? triangulation.UVNode(n) : gp_Pnt2d();
-            deviation =
-                std::max(deviation, distance.Point(triangulation.Node(n), hasUV ? &uv : nullptr));
+            RaiseTo(largest, distance.Point(triangulation.Node(n), hasUV ? &uv : nullptr,
+                                            largest.load(std::memory_order_relaxed)));
           }
           return;
         }
         const int first = (chunk - nodeChunks) * kChunk + 1;
         for (int t = first; t <= std::min(triangles, first + kChunk - 1); ++t) {
+          if (beyond()) return;
           int n[3];
           triangulation.Triangle(t).Get(n[0], n[1], n[2]);
           const gp_Pnt corners[3] = {triangulation.Node(n[0]), triangulation.Node(n[1]),
@@ -221,11 +340,12 @@ double TriangulationDeviation(const TopoDS_Face& face, const Poly_Triangulation&
           gp_Pnt2d uv[3];
           if (hasUV)
             for (int i = 0; i < 3; ++i) uv[i] = triangulation.UVNode(n[i]);
-          deviation = std::max(deviation, distance.Triangle(corners, hasUV ? &uv : nullptr));
+          RaiseTo(largest, distance.Triangle(corners, hasUV ? &uv : nullptr,
+                                             largest.load(std::memory_order_relaxed)));
         }
       },
-      !parallel || nodeChunks + chunks < 2);
-  return largest.empty() ? 0.0 : *std::max_element(largest.begin(), largest.end());
+      !request.parallel || nodeChunks + chunks < 2);
+  return largest.load();
 }
 
 double EdgesOffSurface(const TopoDS_Face& face) {

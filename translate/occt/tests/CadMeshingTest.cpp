@@ -141,12 +141,12 @@ TEST_P(ShapeTest, RefinedFacesKeepTheToleranceAndTheirEdges) {
     const TopoDS_Face& face = TopoDS::Face(product.faces(f));
     TopLoc_Location location;
     const Handle(Poly_Triangulation)& triangulation = BRep_Tool::Triangulation(face, location);
-    const double before = TriangulationDeviation(face, *triangulation);
+    const double before = TriangulationDeviation(face, *triangulation, {0.1});
     const Refined refined = RefineFace(face, triangulation, 0.1);
     EXPECT_LE(refined.deviation, before) << "face " << f;
     if (refined.alongEdges == 0.0) {
       EXPECT_LE(refined.deviation, 0.1) << "face " << f;
-      EXPECT_DOUBLE_EQ(TriangulationDeviation(face, *triangulation), refined.deviation);
+      EXPECT_DOUBLE_EQ(TriangulationDeviation(face, *triangulation, {0.1}), refined.deviation);
     }
   }
   ExpectClosedAndWound(WeldFaces(product.faces).mesh);
@@ -164,7 +164,7 @@ TEST(SurfaceDeviationTest, AChordTriangleOfASphereIsMeasuredAtItsNearestPoint) {
   // lies 5 from the centre, and the triangle's centre is its nearest point.
   const TopoDS_Shape sphere = BRepPrimAPI_MakeSphere(10).Shape();
   const TopoDS_Face face = TopoDS::Face(ProductOf(sphere).faces(1));
-  SurfaceDistance distance(face);
+  SurfaceDistance distance(face, 0.1);
   gp_Pnt corners[3];
   for (int i = 0; i < 3; ++i) {
     const double a = 2 * M_PI * i / 3, r = 10 * std::sin(M_PI / 3);
