@@ -168,7 +168,9 @@ std::optional<double> SurfaceDistance::ClosedForm(const gp_XYZ& p) const {
   const gp_XYZ d = p - frame_.Location().XYZ();
   const double x = d.Dot(frame_.XDirection().XYZ()), y = d.Dot(frame_.YDirection().XYZ());
   const double z = d.Dot(frame_.Direction().XYZ()), rho = std::hypot(x, y);
-  if (type_ == GeomAbs_Torus) return std::abs(std::hypot(rho - majorRadius_, z) - radius_);
+  if (type_ == GeomAbs_Torus)
+    return std::min(std::abs(std::hypot(rho - majorRadius_, z) - radius_),
+                    std::abs(std::hypot(rho + majorRadius_, z) - radius_));
   // The line of points at radius R + v sin(a) and height v cos(a), and its mirror image.
   return std::min(std::abs((rho - radius_) * cos_ - z * sin_),
                   std::abs((rho + radius_) * cos_ + z * sin_));
@@ -250,30 +252,37 @@ double SurfaceDistance::Triangle(const gp_Pnt (&corners)[3], const gp_Pnt2d (*uv
   }
 }
 
-void SurfaceDistance::AddSample(const gp_XYZ (&c)[3], const gp_Pnt2d (*uv)[3], double a, double b,
-                                double w) {
+SurfaceDistance::Sample SurfaceDistance::MakeSample(const gp_XYZ (&c)[3], const gp_Pnt2d (*uv)[3],
+                                                    const std::array<double, 3>& w) {
   Sample sample;
-  sample.p = c[0] * a + c[1] * b + c[2] * w;
-  if (uv) sample.uv.SetXY((*uv)[0].XY() * a + (*uv)[1].XY() * b + (*uv)[2].XY() * w);
+  sample.w = w;
+  sample.p = c[0] * w[0] + c[1] * w[1] + c[2] * w[2];
+  if (uv) sample.uv.SetXY((*uv)[0].XY() * w[0] + (*uv)[1].XY() * w[1] + (*uv)[2].XY() * w[2]);
   if (const std::optional<double> exact = ClosedForm(sample.p))
     sample.bound = *exact;
   else if (uv)
     sample.bound = (adaptor_.Value(sample.uv.X(), sample.uv.Y()).XYZ() - sample.p).Modulus();
   else
     sample.bound = Projected(sample.p, nullptr);
-  samples_.push_back(sample);
+  return sample;
 }
 
-// On cones and tori, and where the triangle's parameters are not known, each sample is measured
-// exactly, and the triangle's measure is the largest of its samples'. On free-form surfaces each
-// sample's bound comes first; samples are projected, largest bound first, only while a bound is
-// above both the floor and the largest distance projected, so the triangle's measure is exact
-// over its samples wherever it is above the floor. Either way the largest over a triangle is
-// sampled, not exact: between samples it may be a little larger.
+double SurfaceDistance::Exact(const Sample& sample, bool exactBounds) {
+  return exactBounds ? sample.bound : std::min(sample.bound, Projected(sample.p, &sample.uv));
+}
+
+// On cones and tori, and where the triangle's parameters are not known, each sample's bound is
+// its exact distance; on free-form surfaces samples are projected, largest bound first, only
+// while a bound could raise the largest distance found. A triangle whose samples come near the
+// tolerance is searched further from its farthest sample (the distance along a side of a long
+// facet, over a surface whose curvature changes, may peak well off the side's middle): steps to
+// the six neighbouring points of a barycentric lattice, halved when none is farther. So the
+// triangle's measure depends on the triangle alone, and is sampled, not exact, on these surfaces;
+// the floor decides only how much of it is computed.
 double SurfaceDistance::SampledTriangle(const gp_XYZ (&c)[3], const gp_Pnt2d (*uv)[3],
                                         double floor) {
   samples_.clear();
-  for (const auto& w : kWeights) AddSample(c, uv, w[0], w[1], w[2]);
+  for (const auto& w : kWeights) samples_.push_back(MakeSample(c, uv, {w[0], w[1], w[2]}));
   const double sagitta = std::max({samples_[0].bound, samples_[1].bound, samples_[2].bound});
   const int order = SamplingOrder(sagitta, tolerance_);
   if (order > kLeastOrder)
@@ -283,21 +292,44 @@ double SurfaceDistance::SampledTriangle(const gp_XYZ (&c)[3], const gp_Pnt2d (*u
         // Not the corners, nor the sides' middles, measured already.
         if (i == order || j == order || k == order) continue;
         if (2 * std::max({i, j, k}) == order && std::min({i, j, k}) == 0) continue;
-        AddSample(c, uv, static_cast<double>(i) / order, static_cast<double>(j) / order,
-                  static_cast<double>(k) / order);
+        samples_.push_back(
+            MakeSample(c, uv,
+                       {static_cast<double>(i) / order, static_cast<double>(j) / order,
+                        static_cast<double>(k) / order}));
       }
-  const bool exact = !uv || type_ != GeomAbs_OtherSurface;
-  if (exact) {
-    double deviation = 0.0;
-    for (const Sample& sample : samples_) deviation = std::max(deviation, sample.bound);
-    return deviation;
-  }
+  const bool exactBounds = !uv || type_ != GeomAbs_OtherSurface;
   std::sort(samples_.begin(), samples_.end(),
             [](const Sample& a, const Sample& b) { return a.bound > b.bound; });
+  const bool search = samples_.front().bound > (1.0 - kMiss) * tolerance_;
+  if (search) floor = 0.0;
   double deviation = 0.0;
-  for (const Sample& sample : samples_) {
-    if (sample.bound <= std::max(floor, deviation)) return std::max(deviation, sample.bound);
-    deviation = std::max(deviation, std::min(sample.bound, Projected(sample.p, &sample.uv)));
+  std::size_t farthest = 0;
+  for (std::size_t s = 0; s < samples_.size(); ++s) {
+    if (samples_[s].bound <= std::max(floor, deviation)) {
+      if (!search) return std::max(deviation, samples_[s].bound);
+      break;
+    }
+    const double distance = Exact(samples_[s], exactBounds);
+    if (distance > deviation) deviation = distance, farthest = s;
+  }
+  if (!search) return deviation;
+  constexpr int kDirections[6][3] = {{1, -1, 0}, {-1, 1, 0}, {1, 0, -1},
+                                     {-1, 0, 1}, {0, 1, -1}, {0, -1, 1}};
+  constexpr int kSteps = 8;
+  std::array<double, 3> at = samples_[farthest].w;
+  double step = 0.5 / std::max(order, 2 * kLeastOrder);
+  for (int round = 0; round < kSteps; ++round) {
+    bool moved = false;
+    for (const auto& d : kDirections) {
+      const std::array<double, 3> w = {at[0] + step * d[0], at[1] + step * d[1],
+                                       at[2] + step * d[2]};
+      if (w[0] < 0.0 || w[1] < 0.0 || w[2] < 0.0) continue;
+      const Sample next = MakeSample(c, uv, w);
+      if (next.bound <= deviation) continue;
+      const double distance = Exact(next, exactBounds);
+      if (distance > deviation) deviation = distance, at = w, moved = true;
+    }
+    if (!moved) step *= 0.5;
   }
   return deviation;
 }

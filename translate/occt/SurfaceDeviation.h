@@ -8,6 +8,7 @@
 #include <ShapeAnalysis_Surface.hxx>
 #include <TopoDS_Face.hxx>
 
+#include <array>
 #include <gp_Pnt.hxx>
 #include <gp_Pnt2d.hxx>
 #include <gp_Trsf.hxx>
@@ -49,8 +50,9 @@ class SurfaceDistance {
 
  private:
   struct Sample {
-    double bound;  // exact where the surface has a closed form
-    gp_XYZ p;      // in the surface's coordinates
+    std::array<double, 3> w;  // barycentric, in the triangle
+    double bound;             // exact where the surface has a closed form
+    gp_XYZ p;                 // in the surface's coordinates
     gp_Pnt2d uv;
   };
 
@@ -64,7 +66,9 @@ class SurfaceDistance {
   // not settle.
   std::optional<double> FootDistance(const gp_XYZ& p, gp_Pnt2d uv);
   double SampledTriangle(const gp_XYZ (&corners)[3], const gp_Pnt2d (*uv)[3], double floor);
-  void AddSample(const gp_XYZ (&corners)[3], const gp_Pnt2d (*uv)[3], double a, double b, double c);
+  Sample MakeSample(const gp_XYZ (&corners)[3], const gp_Pnt2d (*uv)[3],
+                    const std::array<double, 3>& w);
+  double Exact(const Sample& sample, bool exactBounds);
 
   Handle(Geom_Surface) surface_;
   GeomAbs_SurfaceType type_ = GeomAbs_OtherSurface;

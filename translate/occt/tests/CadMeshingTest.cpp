@@ -4,7 +4,9 @@
 // and meshing in parallel giving what meshing in series gives.
 
 #include <gtest/gtest.h>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -13,7 +15,10 @@
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <XCAFApp_Application.hxx>
@@ -22,6 +27,7 @@
 #include <gp_Ax2.hxx>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -33,6 +39,7 @@
 #include "translate/occt/ProductMeshing.h"
 #include "translate/occt/SurfaceDeviation.h"
 #include "translate/occt/WeldedMesh.h"
+#include "translate/occt/tests/FreeFormShapes.h"
 
 namespace Mivo::Translate {
 namespace {
@@ -173,6 +180,186 @@ TEST(SurfaceDeviationTest, AChordTriangleOfASphereIsMeasuredAtItsNearestPoint) {
   EXPECT_NEAR(distance.Triangle(corners, nullptr), 5.0, 1e-12);
   EXPECT_NEAR(distance.Point(gp_Pnt(0, 0, 12), nullptr), 2.0, 1e-12);
 }
+
+// The face of a shape with a surface of the given type.
+TopoDS_Face FaceOfType(const TopoDS_Shape& shape, GeomAbs_SurfaceType type) {
+  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+    if (BRepAdaptor_Surface(TopoDS::Face(f.Current())).GetType() == type)
+      return TopoDS::Face(f.Current());
+  return TopoDS_Face();
+}
+
+struct NamedFace {
+  const char* name;
+  std::function<TopoDS_Face()> make;
+};
+
+void PrintTo(const NamedFace& face, std::ostream* out) {
+  *out << face.name;
+}
+
+// The distance from a point to the face's surface by Open CASCADE's extrema, where its nearest
+// point lies inside the surface's bounds (at a bound the extrema need not find it); -1 elsewhere.
+class Extrema {
+ public:
+  explicit Extrema(const TopoDS_Face& face) : surface_(BRep_Tool::Surface(face)) {
+    surface_->Bounds(u0_, u1_, v0_, v1_);
+    projection_.Init(surface_, u0_, u1_, v0_, v1_);
+  }
+
+  double operator()(const gp_Pnt& p) {
+    projection_.Perform(p);
+    if (projection_.NbPoints() == 0) return -1.0;
+    double u, v;
+    projection_.LowerDistanceParameters(u, v);
+    const double margin = 1e-6;
+    if (!surface_->IsUPeriodic() &&
+        (u < u0_ + margin * (u1_ - u0_) || u > u1_ - margin * (u1_ - u0_)))
+      return -1.0;
+    if (!surface_->IsVPeriodic() &&
+        (v < v0_ + margin * (v1_ - v0_) || v > v1_ - margin * (v1_ - v0_)))
+      return -1.0;
+    return projection_.LowerDistance();
+  }
+
+ private:
+  Handle(Geom_Surface) surface_;
+  double u0_, u1_, v0_, v1_;
+  GeomAPI_ProjectPointOnSurf projection_;
+};
+
+// The points of a barycentric grid of the given order over the triangle, corners included, each
+// with its parameters.
+template <typename Visit>
+void ForGrid(const Poly_Triangulation& mesh, int t, int order, Visit visit) {
+  int n[3];
+  mesh.Triangle(t).Get(n[0], n[1], n[2]);
+  for (int i = 0; i <= order; ++i)
+    for (int j = 0; i + j <= order; ++j) {
+      const double w[3] = {static_cast<double>(i) / order, static_cast<double>(j) / order,
+                           static_cast<double>(order - i - j) / order};
+      gp_XYZ p(0, 0, 0), uv(0, 0, 0);
+      for (int k = 0; k < 3; ++k) {
+        p += mesh.Node(n[k]).XYZ() * w[k];
+        uv += gp_XYZ(mesh.UVNode(n[k]).X(), mesh.UVNode(n[k]).Y(), 0) * w[k];
+      }
+      visit(gp_Pnt(p), gp_Pnt2d(uv.X(), uv.Y()));
+    }
+}
+
+// The free-form faces, meshed coarsely: facets far from their surfaces, and the surface's
+// parameters far from following the facets.
+const NamedFace kFreeFormFaces[] = {
+    {"loft", [] { return FaceOfType(LoftedVase(), GeomAbs_BSplineSurface); }},
+    {"wavy", [] { return WavyFace(); }},
+};
+
+class FreeFormTest : public ::testing::TestWithParam<NamedFace> {
+ protected:
+  void Mesh(double deflection) {
+    face_ = GetParam().make();
+    ASSERT_FALSE(face_.IsNull());
+    BRepMesh_IncrementalMesh(face_, deflection);
+    TopLoc_Location location;
+    mesh_ = BRep_Tool::Triangulation(face_, location);
+    ASSERT_FALSE(mesh_.IsNull());
+    ASSERT_TRUE(location.IsIdentity());
+  }
+  TopoDS_Face face_;
+  Handle(Poly_Triangulation) mesh_;
+};
+
+TEST_P(FreeFormTest, TheBoundIsNeverBelowTheDistanceAndTheProjectionFindsIt) {
+  Mesh(0.12);
+  SurfaceDistance distance(face_, 0.1);
+  Extrema extrema(face_);
+  int measured = 0;  // points whose nearest point the extrema find
+  for (int t = 1; t <= mesh_->NbTriangles(); ++t)
+    ForGrid(*mesh_, t, 2, [&](const gp_Pnt& p, const gp_Pnt2d& uv) {
+      const double exact = extrema(p);
+      if (exact < 0.0) return;
+      ++measured;
+      EXPECT_GE(distance.Bound(p, uv), exact - 1e-9) << "triangle " << t;
+      EXPECT_NEAR(distance.Point(p, &uv), exact, 1e-7) << "triangle " << t;
+    });
+  EXPECT_GT(measured, 3 * mesh_->NbTriangles());
+}
+
+TEST_P(FreeFormTest, TheLargestDistanceIsADenseProjectionsLargest) {
+  // Near the tolerance, where seven points a facet fall short by 1 to 6 per cent. Each
+  // triangle's points of a fine grid, each projected from its parameters, against the measure
+  // at the tolerance (a search between samples, which may find a little more than the grid) and
+  // well within a larger one (the samples alone, the denser the more the facet's sides sag).
+  Mesh(0.12);
+  SurfaceDistance distance(face_, 0.1);
+  double dense = 0.0;
+  for (int t = 1; t <= mesh_->NbTriangles(); ++t)
+    ForGrid(*mesh_, t, 24, [&](const gp_Pnt& p, const gp_Pnt2d& uv) {
+      dense = std::max(dense, distance.Point(p, &uv));
+    });
+  const double measured = TriangulationDeviation(face_, *mesh_, {0.1});
+  EXPECT_GE(measured, dense * (1 - 1e-3));
+  EXPECT_LE(measured, dense * (1 + 3e-3));
+  const double within = TriangulationDeviation(face_, *mesh_, {0.14});
+  EXPECT_GE(within, dense * (1 - 0.04));
+  EXPECT_LE(within, measured);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, FreeFormTest, ::testing::ValuesIn(kFreeFormFaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Cones (one with its apex, where the other nappe is nearer beyond it) and tori (one whose
+// tube crosses its axis) against Open CASCADE's extrema, at points all around them.
+const NamedFace kRevolvedFaces[] = {
+    {"cone", [] { return FaceOfType(BRepPrimAPI_MakeCone(6, 2, 8).Shape(), GeomAbs_Cone); }},
+    {"cone with its apex",
+     [] { return FaceOfType(BRepPrimAPI_MakeCone(5, 0, 10).Shape(), GeomAbs_Cone); }},
+    {"moved cone",
+     [] {
+       return FaceOfType(
+           BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(1, 2, 3), gp_Dir(1, 1, 0)), 1, 4, 5).Shape(),
+           GeomAbs_Cone);
+     }},
+    {"torus", [] { return FaceOfType(BRepPrimAPI_MakeTorus(10, 3).Shape(), GeomAbs_Torus); }},
+    {"spindle torus",
+     [] { return FaceOfType(BRepPrimAPI_MakeTorus(2, 3).Shape(), GeomAbs_Torus); }},
+};
+
+class RevolvedTest : public ::testing::TestWithParam<NamedFace> {};
+
+TEST_P(RevolvedTest, ClosedFormsAreTheExtremasDistances) {
+  const TopoDS_Face face = GetParam().make();
+  ASSERT_FALSE(face.IsNull());
+  Bnd_Box box;
+  BRepBndLib::Add(face, box);
+  box.Enlarge(2.0);
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  SurfaceDistance distance(face, 0.1);
+  Extrema extrema(face);
+  int measured = 0;
+  constexpr int kSteps = 8;
+  for (int i = 0; i <= kSteps; ++i)
+    for (int j = 0; j <= kSteps; ++j)
+      for (int k = 0; k <= kSteps; ++k) {
+        const gp_Pnt p(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * j / kSteps,
+                       z0 + (z1 - z0) * k / kSteps);
+        const double exact = extrema(p);
+        if (exact < 0.0) continue;  // on the axis, where the extrema are not isolated
+        ++measured;
+        EXPECT_NEAR(distance.Point(p, nullptr), exact, 1e-9)
+            << p.X() << " " << p.Y() << " " << p.Z();
+      }
+  EXPECT_GT(measured, 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, RevolvedTest, ::testing::ValuesIn(kRevolvedFaces),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
 
 TEST(ProductMeshingTest, InParallelAsInSeries) {
   auto mesh = [](bool parallel) {

@@ -9,17 +9,13 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
-#include <GeomAPI_PointsToBSplineSurface.hxx>
-#include <Geom_BSplineSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Standard_Failure.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -27,15 +23,13 @@
 #include <TopoDS_Solid.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
-#include <gp_Elips.hxx>
 #include <gp_Pln.hxx>
-
-#include <cmath>
 
 #include <exception>
 #include <iostream>
 #include <string>
 
+#include "translate/occt/tests/FreeFormShapes.h"
 #include "translate/occt/writing/CadModelWriter.h"
 
 namespace {
@@ -175,44 +169,24 @@ void WriteNestedColors(const std::string& directory) {
   writer.WriteStep(directory + "/screws.step");
 }
 
-TopoDS_Wire Ring(const gp_Circ& circle) {
-  return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
-}
-
-// A vase lofted through a circle, an ellipse and a smaller circle: a closed solid whose side is
-// one B-spline face, as STEP, IGES and BREP.
+// The vase of LoftedVase, as STEP, IGES and BREP.
 void WriteLoft(const std::string& directory) {
-  BRepOffsetAPI_ThruSections loft(true, false);
-  loft.AddWire(Ring(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 10)));
-  loft.AddWire(
-      BRepBuilderAPI_MakeWire(
-          BRepBuilderAPI_MakeEdge(gp_Elips(gp_Ax2(gp_Pnt(0, 0, 15), gp_Dir(0, 0, 1)), 16, 8))
-              .Edge())
-          .Wire());
-  loft.AddWire(Ring(gp_Circ(gp_Ax2(gp_Pnt(2, 0, 30), gp_Dir(0, 0, 1)), 5)));
-  loft.Build();
-  WriteSolid(directory, "loft", loft.Shape(), "Vase");
+  WriteSolid(directory, "loft", LoftedVase(), "Vase");
 }
 
-// One B-spline face 200 across with waves 2 high and 100 long: some thousands of facets at the
-// default tolerance, tens of millions at 0.0001.
+// The face of WavyFace: some thousands of facets at the default tolerance, tens of millions at
+// 0.0001.
 void WriteWavyFace(const std::string& directory) {
-  constexpr int kPoints = 17;
-  TColgp_Array2OfPnt points(1, kPoints, 1, kPoints);
-  for (int i = 1; i <= kPoints; ++i)
-    for (int j = 1; j <= kPoints; ++j) {
-      const double x = 12.5 * (i - 1), y = 12.5 * (j - 1);
-      points(i, j) =
-          gp_Pnt(x, y, 2.0 * std::sin(x / 100 * 2 * M_PI) * std::cos(y / 100 * 2 * M_PI));
-    }
-  const GeomAPI_PointsToBSplineSurface surface(points);
-  WriteBrep(BRepBuilderAPI_MakeFace(surface.Surface(), 1e-6).Face(), directory + "/wavy.brep");
+  WriteBrep(WavyFace(), directory + "/wavy.brep");
 }
 
 // A disc on the plane z = 0 bounded by a circle at z = 0.5: the file's edge lies 0.5 off its
 // face, and no facet can come closer than that at the boundary.
 void WriteEdgesOffFace(const std::string& directory) {
-  const TopoDS_Wire rim = Ring(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0.5), gp_Dir(0, 0, 1)), 10));
+  const TopoDS_Wire rim =
+      BRepBuilderAPI_MakeWire(
+          BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0.5), gp_Dir(0, 0, 1)), 10)).Edge())
+          .Wire();
   WriteBrep(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), rim).Face(),
             directory + "/off-edges.brep");
 }
