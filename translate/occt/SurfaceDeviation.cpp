@@ -300,7 +300,8 @@ double SurfaceDistance::SampledTriangle(const gp_XYZ (&c)[3], const gp_Pnt2d (*u
   const bool exactBounds = !uv || type_ != GeomAbs_OtherSurface;
   std::sort(samples_.begin(), samples_.end(),
             [](const Sample& a, const Sample& b) { return a.bound > b.bound; });
-  const bool search = samples_.front().bound > (1.0 - kMiss) * tolerance_;
+  // Not where each step would need a search of the whole surface.
+  const bool search = (uv || exactBounds) && samples_.front().bound > (1.0 - kMiss) * tolerance_;
   if (search) floor = 0.0;
   double deviation = 0.0;
   std::size_t farthest = 0;
