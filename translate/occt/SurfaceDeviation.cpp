@@ -301,7 +301,8 @@ double SurfaceDistance::SampledTriangle(const gp_XYZ (&c)[3], const gp_Pnt2d (*u
   std::sort(samples_.begin(), samples_.end(),
             [](const Sample& a, const Sample& b) { return a.bound > b.bound; });
   // Not where each step would need a search of the whole surface.
-  const bool search = (uv || exactBounds) && samples_.front().bound > (1.0 - kMiss) * tolerance_;
+  const bool search =
+      (uv || type_ != GeomAbs_OtherSurface) && samples_.front().bound > (1.0 - kMiss) * tolerance_;
   if (search) floor = 0.0;
   double deviation = 0.0;
   std::size_t farthest = 0;
