@@ -89,7 +89,7 @@ int SamplingOrder(double sagitta, double tolerance) {
   const double e = 4.0 / 3.0 * sagitta;
   if (!(tolerance > 0.0)) return kMostOrder;
   const double order = std::ceil(std::sqrt(e / (kMiss * tolerance)));
-  return order >= kMostOrder ? kMostOrder : static_cast<int>(order);
+  return order < kMostOrder ? static_cast<int>(order) : kMostOrder;  // NaN too
 }
 
 // A face of more triangles than this is measured in chunks of this many, on several threads.
