@@ -193,8 +193,11 @@ int main(int argc, char** argv) {
                                 (c[1] + c[2]) / 2,
                                 (c[2] + c[0]) / 2,
                                 (c[0] + c[1] + c[2]) / 3};
-      const double near =
-          std::max({(c[1] - c[0]).Modulus(), (c[2] - c[1]).Modulus(), (c[0] - c[2]).Modulus()});
+      // A foot that Newton's method finds within a quarter of the facet's shortest side is taken
+      // as the nearest: a nearer one elsewhere would need the surface to fold back within less
+      // than the facet.
+      const double near = 0.25 * std::min({(c[1] - c[0]).Modulus(), (c[2] - c[1]).Modulus(),
+                                           (c[0] - c[2]).Modulus()});
       for (const gp_XYZ& p : points) deviation[s] = std::max(deviation[s], distances.To(p, near));
     });
     const auto worst = std::max_element(deviation.begin(), deviation.end());
