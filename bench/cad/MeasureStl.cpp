@@ -104,13 +104,8 @@ class Distances {
 
   // To the nearest face: among those whose box, widened, holds the point (wider if none does),
   // by the point's foot on the face's surface where that lies inside the face, else exactly.
-  // On the face found nearest for the point before (on this thread, a point of the same or a
-  // neighbouring facet), a foot within near of the point, found by Newton's method from that
-  // point's foot, is taken as the nearest; elsewhere points are projected by a search of the
-  // whole surface.
-  double To(const gp_Pnt& p, double near) const {
+  double To(const gp_Pnt& p) const {
     thread_local std::map<const Distances*, std::vector<FaceTools>> perThread;
-    thread_local int nearestBefore = 0;
     std::vector<FaceTools>& tools = perThread[this];
     if (tools.empty()) tools.resize(faces_.Extent());
     for (double margin = margin_;; margin *= 10) {
@@ -120,34 +115,26 @@ class Distances {
       for (int f = 1; f <= faces_.Extent(); ++f) {
         Bnd_Box box = boxes_[f - 1];
         box.Enlarge(margin);
-        if (!box.IsOut(p))
-          candidates.emplace_back(ToSurface(p, f, tools[f - 1], f == nearestBefore ? near : 0.0),
-                                  f);
+        if (!box.IsOut(p)) candidates.emplace_back(ToSurface(p, f, tools[f - 1]), f);
       }
       std::sort(candidates.begin(), candidates.end());
       double nearest = std::numeric_limits<double>::infinity();
-      int nearestFace = 0;
       for (const auto& [bound, f] : candidates) {
         if (bound >= nearest) break;
-        const double toFace = ToFace(p, f, tools[f - 1], bound);
-        if (toFace < nearest) nearest = toFace, nearestFace = f;
+        nearest = std::min(nearest, ToFace(p, f, tools[f - 1], bound));
       }
-      if (nearest < margin || margin > 1e9) {
-        nearestBefore = nearestFace;
-        return nearest;
-      }
+      if (nearest < margin || margin > 1e9) return nearest;
     }
   }
 
  private:
-  double ToSurface(const gp_Pnt& p, int f, FaceTools& tools, double near) const {
+  double ToSurface(const gp_Pnt& p, int f, FaceTools& tools) const {
     const TopoDS_Face& face = TopoDS::Face(faces_(f));
     if (tools.surface.IsNull()) {
       tools.surface = new ShapeAnalysis_Surface(BRep_Tool::Surface(face));
       tools.inside = std::make_unique<BRepTopAdaptor_FClass2d>(face, 1e-7);
     }
-    tools.last = tools.last && near > 0.0 ? tools.surface->NextValueOfUV(*tools.last, p, 1e-9, near)
-                                          : tools.surface->ValueOfUV(p, 1e-9);
+    tools.last = tools.surface->ValueOfUV(p, 1e-9);
     return tools.surface->Value(*tools.last).Distance(p);
   }
 
@@ -193,12 +180,7 @@ int main(int argc, char** argv) {
                                 (c[1] + c[2]) / 2,
                                 (c[2] + c[0]) / 2,
                                 (c[0] + c[1] + c[2]) / 3};
-      // A foot that Newton's method finds within a quarter of the facet's shortest side is taken
-      // as the nearest: a nearer one elsewhere would need the surface to fold back within less
-      // than the facet.
-      const double near = 0.25 * std::min({(c[1] - c[0]).Modulus(), (c[2] - c[1]).Modulus(),
-                                           (c[0] - c[2]).Modulus()});
-      for (const gp_XYZ& p : points) deviation[s] = std::max(deviation[s], distances.To(p, near));
+      for (const gp_XYZ& p : points) deviation[s] = std::max(deviation[s], distances.To(p));
     });
     const auto worst = std::max_element(deviation.begin(), deviation.end());
     const double largest = deviation.empty() ? 0.0 : *worst;
