@@ -274,11 +274,11 @@ double SurfaceDistance::Exact(const Sample& sample, bool exactBounds) {
 // On cones and tori, and where the triangle's parameters are not known, each sample's bound is
 // its exact distance; on free-form surfaces samples are projected, largest bound first, only
 // while a bound could raise the largest distance found. A triangle whose samples come near the
-// tolerance is searched further from its farthest sample (the distance along a side of a long
-// facet, over a surface whose curvature changes, may peak well off the side's middle): steps to
-// the six neighbouring points of a barycentric lattice, halved when none is farther. So the
-// triangle's measure depends on the triangle alone, and is sampled, not exact, on these surfaces;
-// the floor decides only how much of it is computed.
+// tolerance, and not beyond it, is searched further from its farthest sample (the distance along a
+// side of a long facet, over a surface whose curvature changes, may peak well off the side's
+// middle): steps to the six neighbouring points of a barycentric lattice, halved when none is
+// farther. So the triangle's measure depends on the triangle alone, and is sampled, not exact, on
+// these surfaces; the floor decides only how much of it is computed.
 double SurfaceDistance::SampledTriangle(const gp_XYZ (&c)[3], const gp_Pnt2d (*uv)[3],
                                         double floor) {
   samples_.clear();
@@ -314,7 +314,8 @@ double SurfaceDistance::SampledTriangle(const gp_XYZ (&c)[3], const gp_Pnt2d (*u
     const double distance = Exact(samples_[s], exactBounds);
     if (distance > deviation) deviation = distance, farthest = s;
   }
-  if (!search) return deviation;
+  // Beyond the tolerance a triangle is split, or its face named, whatever more a search finds.
+  if (!search || deviation > tolerance_) return deviation;
   constexpr int kDirections[6][3] = {{1, -1, 0}, {-1, 1, 0}, {1, 0, -1},
                                      {-1, 0, 1}, {0, 1, -1}, {0, -1, 1}};
   constexpr int kSteps = 8;

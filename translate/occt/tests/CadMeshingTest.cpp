@@ -286,10 +286,11 @@ TEST_P(FreeFormTest, TheBoundIsNeverBelowTheDistanceAndTheProjectionFindsIt) {
 }
 
 TEST_P(FreeFormTest, TheLargestDistanceIsADenseProjectionsLargest) {
-  // Near the tolerance, where seven points a facet fall short by 1 to 6 per cent. Each
+  // Facets near the tolerance, where seven points a facet fall short by 1 to 6 per cent. Each
   // triangle's points of a fine grid, each projected from its parameters, against the measure
-  // at the tolerance (a search between samples, which may find a little more than the grid) and
-  // well within a larger one (the samples alone, the denser the more the facet's sides sag).
+  // at a tolerance just above them (a search between samples, which may find a little more than
+  // the grid) and well above them (the samples alone, the denser the more the facet's sides
+  // sag).
   Mesh(0.12);
   SurfaceDistance distance(face_, 0.1);
   double dense = 0.0;
@@ -297,7 +298,7 @@ TEST_P(FreeFormTest, TheLargestDistanceIsADenseProjectionsLargest) {
     ForGrid(*mesh_, t, 24, [&](const gp_Pnt& p, const gp_Pnt2d& uv) {
       dense = std::max(dense, distance.Point(p, &uv));
     });
-  const double measured = TriangulationDeviation(face_, *mesh_, {0.1});
+  const double measured = TriangulationDeviation(face_, *mesh_, {0.13});
   EXPECT_GE(measured, dense * (1 - 1e-3));
   EXPECT_LE(measured, dense * (1 + 3e-3));
   const double within = TriangulationDeviation(face_, *mesh_, {0.14});
