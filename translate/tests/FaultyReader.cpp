@@ -123,6 +123,32 @@ void FaultyReader::Read(const std::string& path, const ReadOptions&, ImportedMod
       for (;;) ::pause();
     }
     for (;;) ::pause();
+  } else if (what == "child-shm" || what == "child-shm-closed" || what == "child-shm-older") {
+    // A child that leaves memory in a shared-memory file, the path given: a new one held open, a
+    // new one closed once written, or an older one held open and added to; then it takes memory
+    // of its own, which alone stays under the limits the tests set.
+    if (::fork() == 0) {
+      ::prctl(PR_SET_NAME, "mivo-shm-writer");
+      ::alarm(60);  // bounded, should nobody end it
+      const int fd = ::open(
+          rest.c_str(),
+          O_WRONLY | O_APPEND | O_CLOEXEC | (what == "child-shm-older" ? 0 : O_CREAT | O_EXCL),
+          0600);
+      if (fd < 0) ::_exit(1);
+      const std::vector<char> step(std::size_t{1} << 20, '\1');
+      for (int i = 0; i < 250; ++i) {
+        if (::write(fd, step.data(), step.size()) != static_cast<ssize_t>(step.size())) ::_exit(1);
+        ::usleep(1000);
+      }
+      if (what == "child-shm-closed") ::close(fd);
+      static std::vector<std::vector<char>> eaten;
+      while (eaten.size() < 100) {
+        eaten.emplace_back(std::size_t{1} << 20, '\1');
+        ::usleep(1000);
+      }
+      for (;;) ::pause();
+    }
+    for (;;) ::pause();
   } else if (what == "stray") {
     // A child left behind, that the worker never waits for.
     if (::fork() == 0) {

@@ -41,6 +41,11 @@ def open_box(path):
     return write_ply(path, points, triangles[:-1])
 
 
+def shm_is_tmpfs():
+    with open("/proc/self/mounts") as mounts:
+        return any(line.split()[1:3] == ["/dev/shm", "tmpfs"] for line in mounts)
+
+
 class FaultTest(ToolTest):
     def fault(self, name, what):
         return write(os.path.join(self.dir, name + ".fault"), what + "\n")
@@ -162,6 +167,37 @@ class Batch(FaultTest):
         time.sleep(0.2)
         self.assertEqual(self.left_behind() - before, set())
 
+    @unittest.skipUnless(shm_is_tmpfs(), "/dev/shm is not a tmpfs")
+    def test_what_a_worker_leaves_in_shared_memory_counts_and_goes_with_it(self):
+        # A child writes 250 MiB into a file of /dev/shm, then takes 100 MiB of its own: over
+        # the limit only with the file counted, whether it is still held or was closed.
+        name = "mivo-test-%d-" % os.getpid()
+        bystander = write("/dev/shm/%sbystander" % name, "another program's\n")
+        self.addCleanup(os.unlink, bystander)
+        before = self.left_behind()
+        # What: the fault, whether the file is made by the tree (and so removed after it).
+        cases = {"held": ("child-shm", True), "closed": ("child-shm-closed", True),
+                 "older": ("child-shm-older", False)}
+        for case, (what, made) in cases.items():
+            with self.subTest(case):
+                path = "/dev/shm/%s%s" % (name, case)
+                if not made:
+                    write(path, "older\n")
+                self.addCleanup(lambda path=path: os.path.exists(path) and os.unlink(path))
+                fault = self.fault(case, "%s %s" % (what, path))
+                start = time.monotonic()
+                result = faulty("--max-memory", "300M", "--timeout", "20", fault,
+                                os.path.join(self.out, "x.stl"),
+                                env=dict(os.environ, MIVO_TRANSLATE_UNCONFINED="1"))
+                self.assertLess(time.monotonic() - start, 15)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn('could not read "%s": the reader needed more than 300 MiB of '
+                              'memory (--max-memory)' % fault, result.stderr)
+                time.sleep(0.2)
+                self.assertEqual(self.left_behind() - before, set())
+                self.assertEqual(os.path.exists(path), not made)
+        self.assertTrue(os.path.exists(bystander))
+
     @staticmethod
     def left_behind():
         """The faulty reader's children still running, from any run."""
@@ -170,7 +206,8 @@ class Batch(FaultTest):
             try:
                 with open("/proc/%s/comm" % pid) as comm, open("/proc/%s/stat" % pid) as stat:
                     gone = stat.read().split(") ")[1][0] == "Z"
-                    if comm.read().strip() in ("mivo-eater", "mivo-stray") and not gone:
+                    if comm.read().strip() in ("mivo-eater", "mivo-stray",
+                                               "mivo-shm-writer") and not gone:
                         left.add(pid)
             except OSError:
                 pass

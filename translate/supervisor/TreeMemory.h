@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Mivo::Translate {
+
+// The memory a process tree takes: the resident memory of each of its processes, and the files
+// in shared memory (on /dev/shm, and memfd's) that they hold open or have mapped, which live in
+// memory without being anyone's resident memory. The /dev/shm files seen are remembered, so that
+// one written and closed still counts while it exists, and those made since the tree began can
+// be removed when it has ended. Files of /dev/shm that no process of the tree was seen holding
+// are neither counted nor touched: they may be other programs' of the same user.
+class TreeMemory {
+ public:
+  // The tree begins now: files born before are never removed.
+  TreeMemory();
+  ~TreeMemory();
+  TreeMemory(const TreeMemory&) = delete;
+  TreeMemory& operator=(const TreeMemory&) = delete;
+
+  // The bytes of the trees below `roots`, each process and each file counted once.
+  std::uint64_t Bytes(const std::vector<pid_t>& roots);
+  // Removes the remembered files made since the tree began that still stand where they were
+  // seen; call it once the tree has ended, so that nothing of it writes them any more.
+  void RemoveMadeFiles();
+
+ private:
+  using Key = std::pair<dev_t, ino_t>;
+  struct File {
+    std::string name;  // below /dev/shm
+    bool made;         // born since the tree began
+  };
+  struct Seen;
+
+  // The file `name` from `dir` leads to, as statx tells it with `flags`.
+  bool Describe(int dir, const char* name, int flags, Seen& seen) const;
+  // Whether a path names something below /dev/shm.
+  bool OnShm(const char* path) const;
+  void LookAtDescriptors(pid_t pid);
+  void LookAtMappings(pid_t pid);
+  // A file the tree holds: counted once a look, remembered under `name` if it is on /dev/shm
+  // and stands there; answers whether it was new to this look.
+  bool Count(const Seen& file, const char* name);
+  // Whether `name` below /dev/shm is the file `key` now; the file's figures into `file`.
+  bool StandsAt(const std::string& name, const Key& key, Seen& file) const;
+  std::uint64_t CountRemembered();
+
+  int shm_ = -1;           // /dev/shm, where it leads (O_PATH)
+  std::string shmPrefix_;  // its path, with a slash
+  dev_t shmDevice_ = 0;
+  struct timespec begun_ {};  // by the coarse clock the file systems stamp files with
+  std::map<Key, File> remembered_;
+  std::set<Key> counted_;  // in the present look
+  std::uint64_t fileBytes_ = 0;
+};
+
+}  // namespace Mivo::Translate
