@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -86,6 +87,45 @@ bool Attempt(const std::string& what, const std::string& target) {
   return true;
 }
 
+// A child's memory left in a shared-memory file, the path given: a new file held open
+// (child-shm), closed once written (-closed), written through a mapping only (-mapped), or an
+// older file held open and added to (-older); then it takes memory of its own, which alone stays
+// under the limits the tests set.
+[[noreturn]] void LeaveInSharedMemory(const std::string& what, const std::string& path) {
+  ::prctl(PR_SET_NAME, "mivo-shm-writer");
+  ::alarm(60);  // bounded, should nobody end it
+  constexpr std::size_t kStep = std::size_t{1} << 20, kSteps = 250;
+  const int fd = ::open(path.c_str(),
+                        (what == "child-shm-mapped" ? O_RDWR : O_WRONLY | O_APPEND) | O_CLOEXEC |
+                            (what == "child-shm-older" ? 0 : O_CREAT | O_EXCL),
+                        0600);
+  if (fd < 0) ::_exit(1);
+  if (what == "child-shm-mapped") {
+    void* mapped = ::ftruncate(fd, kStep * kSteps) == 0
+                       ? ::mmap(nullptr, kStep * kSteps, PROT_WRITE, MAP_SHARED, fd, 0)
+                       : MAP_FAILED;
+    if (mapped == MAP_FAILED) ::_exit(1);
+    ::close(fd);
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      std::memset(static_cast<char*>(mapped) + i * kStep, 1, kStep);
+      ::usleep(1000);
+    }
+  } else {
+    const std::vector<char> step(kStep, '\1');
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      if (::write(fd, step.data(), kStep) != static_cast<ssize_t>(kStep)) ::_exit(1);
+      ::usleep(1000);
+    }
+    if (what == "child-shm-closed") ::close(fd);
+  }
+  static std::vector<std::vector<char>> eaten;
+  while (eaten.size() < 100) {
+    eaten.emplace_back(kStep, '\1');
+    ::usleep(1000);
+  }
+  for (;;) ::pause();
+}
+
 }  // namespace
 
 bool FaultyReader::Reads(const std::string& path) const {
@@ -123,31 +163,8 @@ void FaultyReader::Read(const std::string& path, const ReadOptions&, ImportedMod
       for (;;) ::pause();
     }
     for (;;) ::pause();
-  } else if (what == "child-shm" || what == "child-shm-closed" || what == "child-shm-older") {
-    // A child that leaves memory in a shared-memory file, the path given: a new one held open, a
-    // new one closed once written, or an older one held open and added to; then it takes memory
-    // of its own, which alone stays under the limits the tests set.
-    if (::fork() == 0) {
-      ::prctl(PR_SET_NAME, "mivo-shm-writer");
-      ::alarm(60);  // bounded, should nobody end it
-      const int fd = ::open(
-          rest.c_str(),
-          O_WRONLY | O_APPEND | O_CLOEXEC | (what == "child-shm-older" ? 0 : O_CREAT | O_EXCL),
-          0600);
-      if (fd < 0) ::_exit(1);
-      const std::vector<char> step(std::size_t{1} << 20, '\1');
-      for (int i = 0; i < 250; ++i) {
-        if (::write(fd, step.data(), step.size()) != static_cast<ssize_t>(step.size())) ::_exit(1);
-        ::usleep(1000);
-      }
-      if (what == "child-shm-closed") ::close(fd);
-      static std::vector<std::vector<char>> eaten;
-      while (eaten.size() < 100) {
-        eaten.emplace_back(std::size_t{1} << 20, '\1');
-        ::usleep(1000);
-      }
-      for (;;) ::pause();
-    }
+  } else if (what.compare(0, 9, "child-shm") == 0) {
+    if (::fork() == 0) LeaveInSharedMemory(what, rest);
     for (;;) ::pause();
   } else if (what == "stray") {
     // A child left behind, that the worker never waits for.

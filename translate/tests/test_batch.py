@@ -170,14 +170,16 @@ class Batch(FaultTest):
     @unittest.skipUnless(shm_is_tmpfs(), "/dev/shm is not a tmpfs")
     def test_what_a_worker_leaves_in_shared_memory_counts_and_goes_with_it(self):
         # A child writes 250 MiB into a file of /dev/shm, then takes 100 MiB of its own: over
-        # the limit only with the file counted, whether it is still held or was closed.
+        # the limit only with the file counted, whether it is still held or was closed. (Pages
+        # written through a mapping are its resident memory too: there the file's removal shows
+        # that it was seen.)
         name = "mivo-test-%d-" % os.getpid()
         bystander = write("/dev/shm/%sbystander" % name, "another program's\n")
         self.addCleanup(os.unlink, bystander)
         before = self.left_behind()
         # What: the fault, whether the file is made by the tree (and so removed after it).
         cases = {"held": ("child-shm", True), "closed": ("child-shm-closed", True),
-                 "older": ("child-shm-older", False)}
+                 "mapped": ("child-shm-mapped", True), "older": ("child-shm-older", False)}
         for case, (what, made) in cases.items():
             with self.subTest(case):
                 path = "/dev/shm/%s%s" % (name, case)
@@ -189,10 +191,10 @@ class Batch(FaultTest):
                 result = faulty("--max-memory", "300M", "--timeout", "20", fault,
                                 os.path.join(self.out, "x.stl"),
                                 env=dict(os.environ, MIVO_TRANSLATE_UNCONFINED="1"))
-                self.assertLess(time.monotonic() - start, 15)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertIn('could not read "%s": the reader needed more than 300 MiB of '
                               'memory (--max-memory)' % fault, result.stderr)
+                self.assertLess(time.monotonic() - start, 15)
                 time.sleep(0.2)
                 self.assertEqual(self.left_behind() - before, set())
                 self.assertEqual(os.path.exists(path), not made)
