@@ -86,12 +86,24 @@ int main(int argc, char** argv) {
   }
   ::usleep(300000);
   std::uint64_t bytes = 0;
-  const double full = MicrosecondsALook(looks, [&] { bytes = memory.Bytes({root}); });
+  const double search = MicrosecondsALook(looks, [&] { memory.LastLook({root}); });
+  // Between searches: a search, then as many looks as fit before the next, timed alone.
+  double followed = 0;
+  for (int i = 0; i < looks / 10; ++i) {
+    memory.LastLook({root});
+    followed += MicrosecondsALook(10, [&] { bytes = memory.Bytes({root}); }) / (looks / 10);
+  }
   const double resident = MicrosecondsALook(looks, [&] { ResidentOnly(root); });
+  // A supervisor that looks every 10 ms: one search every kSearchEvery, the rest follow.
+  const double searches = 1000.0 / Mivo::Translate::TreeMemory::kSearchEvery.count();
+  const double perSecond = (searches * search + (100 - searches) * followed) / 1000;
   std::printf(
-      "a look at %d processes of %d mappings each: %.1f us (resident memory only: %.1f "
-      "us), %.1f MiB of which %d MiB in shared-memory files\n",
-      processes, mappings, full, resident, bytes / 1048576.0, processes);
+      "%d processes of %d mappings each, %.1f MiB of which %d MiB in shared-memory "
+      "files:\n  a search of their files %.0f us, a look between searches %.0f us "
+      "(resident memory alone: %.0f us)\n  looked at every 10 ms: %.1f ms a second "
+      "(resident memory alone: %.1f ms)\n",
+      processes, mappings, bytes / 1048576.0, processes, search, followed, resident, perSecond,
+      resident / 10);
   ::kill(-root, SIGKILL);
   while (::waitpid(-root, nullptr, 0) > 0) {
   }

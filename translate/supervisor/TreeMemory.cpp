@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -20,14 +21,37 @@ namespace Mivo::Translate {
 
 namespace {
 
-// Bounds on what a tree that makes processes or files without end costs each look.
+// Bounds on what a tree that makes processes, files or mappings without end costs each look.
 constexpr std::size_t kMostProcesses = 100000;
 constexpr std::size_t kMostRemembered = 10000;
+constexpr std::size_t kMostRead = std::size_t{16} << 20;
 
 constexpr char kMemfd[] = "/memfd:";
 
 bool Before(const struct statx_timestamp& time, const struct timespec& than) {
   return time.tv_sec != than.tv_sec ? time.tv_sec < than.tv_sec : time.tv_nsec < than.tv_nsec;
+}
+
+// A file of /proc whole into `buffer`, ended by a '\0', with as few calls as can be (the look
+// is repeated every few milliseconds); its length, 0 when it is gone.
+std::size_t ReadAll(const char* path, std::vector<char>& buffer) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  if (buffer.size() < 65536) buffer.resize(65536);
+  std::size_t length = 0;
+  for (;;) {
+    if (buffer.size() - length < 4096) {
+      if (buffer.size() >= kMostRead) break;
+      buffer.resize(buffer.size() * 2);
+    }
+    const ssize_t got = ::read(fd, buffer.data() + length, buffer.size() - length - 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  buffer[length] = '\0';
+  return length;
 }
 
 }  // namespace
@@ -65,23 +89,46 @@ TreeMemory::~TreeMemory() {
 }
 
 std::uint64_t TreeMemory::Bytes(const std::vector<pid_t>& roots) {
+  return Look(roots, false);
+}
+
+void TreeMemory::LastLook(const std::vector<pid_t>& roots) {
+  Look(roots, true);
+}
+
+std::uint64_t TreeMemory::Look(const std::vector<pid_t>& roots, bool search) {
+  const auto now = std::chrono::steady_clock::now();
+  search = search || now - searched_ >= kSearchEvery;
   counted_.clear();
   fileBytes_ = 0;
+  if (search) {
+    held_.clear();
+    searched_ = now;
+  } else {
+    for (const Held& held : held_) {
+      Seen file;
+      if (Describe(AT_FDCWD, held.link.c_str(), 0, file) && file.key == held.key)
+        Count(file, std::string(), nullptr);
+    }
+  }
   std::uint64_t bytes = 0;
   std::vector<pid_t> pending = roots;
   for (std::size_t seen = 0; !pending.empty() && seen < kMostProcesses; ++seen) {
     const pid_t pid = pending.back();
     pending.pop_back();
     bytes += ResidentBytes(pid);
-    LookAtDescriptors(pid);
-    LookAtMappings(pid);
+    if (search) {
+      SearchDescriptors(pid);
+      SearchMappings(pid);
+    }
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid),
                   static_cast<int>(pid));
-    if (std::FILE* file = std::fopen(path, "re")) {
-      int child = 0;
-      while (std::fscanf(file, "%d", &child) == 1) pending.push_back(child);
-      std::fclose(file);
+    ReadAll(path, buffer_);
+    for (char *at = buffer_.data(), *end = at;; at = end) {
+      const long child = std::strtol(at, &end, 10);
+      if (end == at) break;
+      pending.push_back(static_cast<pid_t>(child));
     }
   }
   // A file's pages that a process has mapped count twice, in its resident memory and as the
@@ -89,37 +136,43 @@ std::uint64_t TreeMemory::Bytes(const std::vector<pid_t>& roots) {
   return bytes + fileBytes_ + CountRemembered();
 }
 
-void TreeMemory::LookAtDescriptors(pid_t pid) {
+void TreeMemory::SearchDescriptors(pid_t pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/fd", static_cast<int>(pid));
-  DIR* dir = ::opendir(path);
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    char link[PATH_MAX];
-    const ssize_t length = ::readlinkat(::dirfd(dir), entry->d_name, link, sizeof link - 1);
-    if (length <= 0) continue;
-    link[length] = '\0';
-    const bool onShm = OnShm(link);
-    if (!onShm && std::strncmp(link, kMemfd, sizeof kMemfd - 1) != 0) continue;
-    // The descriptor's link leads to the open file, even one no name leads to any more.
-    Seen file;
-    if (!Describe(::dirfd(dir), entry->d_name, 0, file)) continue;
-    if (onShm && file.key.first != shmDevice_) continue;
-    Count(file, onShm ? link + shmPrefix_.size() : nullptr);
+  const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  alignas(dirent64) char entries[8192];
+  ssize_t got;
+  while ((got = ::getdents64(dir, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      if (entry->d_name[0] == '.') continue;
+      char link[PATH_MAX];
+      const ssize_t length = ::readlinkat(dir, entry->d_name, link, sizeof link - 1);
+      if (length <= 0) continue;
+      link[length] = '\0';
+      const bool onShm = OnShm(link);
+      if (!onShm && std::strncmp(link, kMemfd, sizeof kMemfd - 1) != 0) continue;
+      // The descriptor's link leads to the open file, even one no name leads to any more.
+      Seen file;
+      if (!Describe(dir, entry->d_name, 0, file)) continue;
+      if (onShm && file.key.first != shmDevice_) continue;
+      Count(file, std::string(path) + "/" + entry->d_name,
+            onShm ? link + shmPrefix_.size() : nullptr);
+    }
   }
-  ::closedir(dir);
+  ::close(dir);
 }
 
-void TreeMemory::LookAtMappings(pid_t pid) {
+void TreeMemory::SearchMappings(pid_t pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/maps", static_cast<int>(pid));
-  std::FILE* maps = std::fopen(path, "re");
-  if (!maps) return;
-  char* line = nullptr;
-  std::size_t size = 0;
-  ssize_t length;
-  while ((length = ::getline(&line, &size, maps)) > 0) {
+  const std::size_t length = ReadAll(path, buffer_);
+  for (char *line = buffer_.data(), *next; line < buffer_.data() + length; line = next) {
+    next = std::strchr(line, '\n');
+    if (!next) next = line + std::strlen(line);
+    *next++ = '\0';
     if (!(shm_ >= 0 && std::strstr(line, shmPrefix_.c_str())) && !std::strstr(line, kMemfd))
       continue;
     unsigned long start = 0, end = 0;
@@ -132,7 +185,6 @@ void TreeMemory::LookAtMappings(pid_t pid) {
       continue;
     const Key key{makedev(major, minor), static_cast<ino_t>(inode)};
     if (counted_.count(key)) continue;  // held open too, or mapped twice
-    if (line[length - 1] == '\n') line[length - 1] = '\0';
     const char* mapped = line + at;
     Seen file;
     std::string name;
@@ -148,31 +200,28 @@ void TreeMemory::LookAtMappings(pid_t pid) {
     // A mapping of a file no name leads to any more: through the mapping itself, where this
     // process may look there (a privileged one only, on most systems); otherwise only the pages
     // that the tree touched count, in its resident memory.
-    if (name.empty()) {
-      char area[96];
-      std::snprintf(area, sizeof area, "/proc/%d/map_files/%lx-%lx", static_cast<int>(pid), start,
-                    end);
-      if (!Describe(AT_FDCWD, area, 0, file) || file.key != key) continue;
-    }
-    Count(file, name.empty() ? nullptr : name.c_str());
+    char area[96];
+    std::snprintf(area, sizeof area, "/proc/%d/map_files/%lx-%lx", static_cast<int>(pid), start,
+                  end);
+    if (name.empty() && (!Describe(AT_FDCWD, area, 0, file) || file.key != key)) continue;
+    Count(file, name.empty() ? std::string(area) : std::string(),
+          name.empty() ? nullptr : name.c_str());
   }
-  std::free(line);
-  std::fclose(maps);
 }
 
-bool TreeMemory::Count(const Seen& file, const char* name) {
-  if (!counted_.insert(file.key).second) return false;
+void TreeMemory::Count(const Seen& file, const std::string& link, const char* name) {
+  if (!counted_.insert(file.key).second) return;
   fileBytes_ += file.bytes;
-  if (!name || file.key.first != shmDevice_) return true;
+  if (!link.empty() && held_.size() < kMostRemembered) held_.push_back({file.key, link});
+  if (!name || file.key.first != shmDevice_) return;
   const auto known = remembered_.find(file.key);
-  if (known != remembered_.end() && known->second.name == name) return true;
+  if (known != remembered_.end() && known->second.name == name) return;
   Seen standing;
-  if (!StandsAt(name, file.key, standing)) return true;
+  if (!StandsAt(name, file.key, standing)) return;
   if (known != remembered_.end())
     known->second.name = name;  // renamed while held
   else if (remembered_.size() < kMostRemembered)
     remembered_.emplace(file.key, File{name, file.made});
-  return true;
 }
 
 bool TreeMemory::OnShm(const char* path) const {

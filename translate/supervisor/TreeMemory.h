@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -27,11 +28,17 @@ class TreeMemory {
   TreeMemory(const TreeMemory&) = delete;
   TreeMemory& operator=(const TreeMemory&) = delete;
 
-  // The bytes of the trees below `roots`, each process and each file counted once.
+  // The bytes of the trees below `roots`, each process and each file counted once. Cheap enough
+  // for every few milliseconds: the files the tree holds are sought every kSearchEvery only, and
+  // those found followed in between.
   std::uint64_t Bytes(const std::vector<pid_t>& roots);
+  // Seeks the files the trees below `roots` hold now; before they are ended.
+  void LastLook(const std::vector<pid_t>& roots);
   // Removes the remembered files made since the tree began that still stand where they were
   // seen; call it once the tree has ended, so that nothing of it writes them any more.
   void RemoveMadeFiles();
+
+  static constexpr std::chrono::milliseconds kSearchEvery{50};
 
  private:
   using Key = std::pair<dev_t, ino_t>;
@@ -40,16 +47,23 @@ class TreeMemory {
     bool made;         // born since the tree began
   };
   struct Seen;
+  // A file found held, and where it can be looked at again without a search: a descriptor's or a
+  // mapping's link under /proc.
+  struct Held {
+    Key key;
+    std::string link;
+  };
 
+  std::uint64_t Look(const std::vector<pid_t>& roots, bool search);
   // The file `name` from `dir` leads to, as statx tells it with `flags`.
   bool Describe(int dir, const char* name, int flags, Seen& seen) const;
   // Whether a path names something below /dev/shm.
   bool OnShm(const char* path) const;
-  void LookAtDescriptors(pid_t pid);
-  void LookAtMappings(pid_t pid);
-  // A file the tree holds: counted once a look, remembered under `name` if it is on /dev/shm
-  // and stands there; answers whether it was new to this look.
-  bool Count(const Seen& file, const char* name);
+  void SearchDescriptors(pid_t pid);
+  void SearchMappings(pid_t pid);
+  // A file the tree holds, found at `link`: counted once a look, remembered under `name` if it
+  // is on /dev/shm and stands there.
+  void Count(const Seen& file, const std::string& link, const char* name);
   // Whether `name` below /dev/shm is the file `key` now; the file's figures into `file`.
   bool StandsAt(const std::string& name, const Key& key, Seen& file) const;
   std::uint64_t CountRemembered();
@@ -58,9 +72,12 @@ class TreeMemory {
   std::string shmPrefix_;  // its path, with a slash
   dev_t shmDevice_ = 0;
   struct timespec begun_ {};  // by the coarse clock the file systems stamp files with
+  std::chrono::steady_clock::time_point searched_;
   std::map<Key, File> remembered_;
-  std::set<Key> counted_;  // in the present look
+  std::vector<Held> held_;  // at the last search
+  std::set<Key> counted_;   // in the present look
   std::uint64_t fileBytes_ = 0;
+  std::vector<char> buffer_;  // for what /proc answers
 };
 
 }  // namespace Mivo::Translate

@@ -180,7 +180,7 @@ int WorkerProcess::Reap(bool kill) {
   if (kill) {
     // Stopped before the last look at the files it holds, so that it makes none after.
     ::kill(ownGroup_ ? -pid_ : pid_, SIGSTOP);
-    memory_.Bytes(Tree());
+    memory_.LastLook(Tree());
     ::kill(pid_, SIGKILL);
   }
   int status = 0;
@@ -190,7 +190,7 @@ int WorkerProcess::Reap(bool kill) {
   // Whatever the worker started goes with it: its process group, and those of them that came
   // to us, the subreaper, when it died; stopped first, for the same last look.
   if (ownGroup_ && ::kill(-pid_, SIGSTOP) == 0) {
-    memory_.Bytes(Tree());
+    memory_.LastLook(Tree());
     ::kill(-pid_, SIGKILL);
     for (int tries = 0; tries < 100; ++tries) {
       const pid_t reaped = ::waitpid(-pid_, nullptr, WNOHANG);
