@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
   }
   ::usleep(300000);
   std::uint64_t bytes = 0;
-  const double search = MicrosecondsALook(looks, [&] { memory.LastLook({root}); });
+  const double search = MicrosecondsALook(looks, [&] { memory.LastLook({root}, 0); });
   // Between searches: a search, then as many looks as fit before the next, timed alone.
   double followed = 0;
   for (int i = 0; i < looks / 10; ++i) {
-    memory.LastLook({root});
+    memory.LastLook({root}, 0);
     followed += MicrosecondsALook(10, [&] { bytes = memory.Bytes({root}); }) / (looks / 10);
   }
   const double resident = MicrosecondsALook(looks, [&] { ResidentOnly(root); });

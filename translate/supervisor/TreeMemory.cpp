@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -89,14 +90,14 @@ TreeMemory::~TreeMemory() {
 }
 
 std::uint64_t TreeMemory::Bytes(const std::vector<pid_t>& roots) {
-  return Look(roots, false);
+  return Look(roots, false, 0);
 }
 
-void TreeMemory::LastLook(const std::vector<pid_t>& roots) {
-  Look(roots, true);
+void TreeMemory::LastLook(const std::vector<pid_t>& roots, pid_t writer) {
+  Look(roots, true, writer);
 }
 
-std::uint64_t TreeMemory::Look(const std::vector<pid_t>& roots, bool search) {
+std::uint64_t TreeMemory::Look(const std::vector<pid_t>& roots, bool search, pid_t writer) {
   const auto now = std::chrono::steady_clock::now();
   search = search || now - searched_ >= kSearchEvery;
   counted_.clear();
@@ -117,7 +118,7 @@ std::uint64_t TreeMemory::Look(const std::vector<pid_t>& roots, bool search) {
     const pid_t pid = pending.back();
     pending.pop_back();
     bytes += ResidentBytes(pid);
-    if (search) {
+    if (search && pid != writer) {
       SearchDescriptors(pid);
       SearchMappings(pid);
     }
@@ -211,7 +212,7 @@ void TreeMemory::SearchMappings(pid_t pid) {
 
 void TreeMemory::Count(const Seen& file, const std::string& link, const char* name) {
   if (!counted_.insert(file.key).second) return;
-  fileBytes_ += file.bytes;
+  fileBytes_ += Taken(file);
   if (!link.empty() && held_.size() < kMostRemembered) held_.push_back({file.key, link});
   if (!name || file.key.first != shmDevice_) return;
   const auto known = remembered_.find(file.key);
@@ -222,6 +223,14 @@ void TreeMemory::Count(const Seen& file, const std::string& link, const char* na
     known->second.name = name;  // renamed while held
   else if (remembered_.size() < kMostRemembered)
     remembered_.emplace(file.key, File{name, file.made});
+}
+
+std::uint64_t TreeMemory::Taken(const Seen& file) {
+  if (file.made) return file.bytes;
+  const auto first = older_.find(file.key);
+  if (first != older_.end()) return file.bytes - std::min(file.bytes, first->second);
+  if (older_.size() < kMostRemembered) older_.emplace(file.key, file.bytes);
+  return 0;
 }
 
 bool TreeMemory::OnShm(const char* path) const {
@@ -241,7 +250,7 @@ std::uint64_t TreeMemory::CountRemembered() {
     if (counted_.count(known->first)) {
       ++known;
     } else if (StandsAt(known->second.name, known->first, file)) {
-      bytes += file.bytes;
+      bytes += Taken(file);
       ++known;
     } else {
       known = remembered_.erase(known);  // removed, or moved where it is not seen

@@ -32,8 +32,9 @@ class TreeMemory {
   // for every few milliseconds: the files the tree holds are sought every kSearchEvery only, and
   // those found followed in between.
   std::uint64_t Bytes(const std::vector<pid_t>& roots);
-  // Seeks the files the trees below `roots` hold now; before they are ended.
-  void LastLook(const std::vector<pid_t>& roots);
+  // Seeks the files the trees below `roots` hold now, before they are ended; but not those of
+  // `writer`, when it is not 0: the user's output, which a worker writes once it has read.
+  void LastLook(const std::vector<pid_t>& roots, pid_t writer);
   // Removes the remembered files made since the tree began that still stand where they were
   // seen; call it once the tree has ended, so that nothing of it writes them any more.
   void RemoveMadeFiles();
@@ -54,7 +55,7 @@ class TreeMemory {
     std::string link;
   };
 
-  std::uint64_t Look(const std::vector<pid_t>& roots, bool search);
+  std::uint64_t Look(const std::vector<pid_t>& roots, bool search, pid_t writer);
   // The file `name` from `dir` leads to, as statx tells it with `flags`.
   bool Describe(int dir, const char* name, int flags, Seen& seen) const;
   // Whether a path names something below /dev/shm.
@@ -64,6 +65,9 @@ class TreeMemory {
   // A file the tree holds, found at `link`: counted once a look, remembered under `name` if it
   // is on /dev/shm and stands there.
   void Count(const Seen& file, const std::string& link, const char* name);
+  // What of a file the tree takes: all of one it made, what it added to an older one (a model
+  // kept in shared memory costs its reader nothing).
+  std::uint64_t Taken(const Seen& file);
   // Whether `name` below /dev/shm is the file `key` now; the file's figures into `file`.
   bool StandsAt(const std::string& name, const Key& key, Seen& file) const;
   std::uint64_t CountRemembered();
@@ -74,8 +78,9 @@ class TreeMemory {
   struct timespec begun_ {};  // by the coarse clock the file systems stamp files with
   std::chrono::steady_clock::time_point searched_;
   std::map<Key, File> remembered_;
-  std::vector<Held> held_;  // at the last search
-  std::set<Key> counted_;   // in the present look
+  std::map<Key, std::uint64_t> older_;  // files born before the tree: their bytes when first seen
+  std::vector<Held> held_;              // at the last search
+  std::set<Key> counted_;               // in the present look
   std::uint64_t fileBytes_ = 0;
   std::vector<char> buffer_;  // for what /proc answers
 };

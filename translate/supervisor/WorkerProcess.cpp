@@ -166,6 +166,12 @@ bool WorkerProcess::ReadAnswers() {
   }
 }
 
+bool WorkerProcess::NextAnswer(std::string& text) {
+  if (!frames_.Next(text)) return false;
+  writing_ = text == kWritingFrame;
+  return true;
+}
+
 void WorkerProcess::Close() {
   if (jobs_ >= 0) ::close(jobs_);
   jobs_ = -1;
@@ -178,9 +184,10 @@ void WorkerProcess::Signal(int signal) const {
 int WorkerProcess::Reap(bool kill) {
   if (status_) return *status_;
   if (kill) {
-    // Stopped before the last look at the files it holds, so that it makes none after.
+    // Stopped before the last look at the files it holds, so that it makes none after. Those
+    // the worker itself holds while it writes are the user's output, never looked at.
     ::kill(ownGroup_ ? -pid_ : pid_, SIGSTOP);
-    memory_.LastLook(Tree());
+    memory_.LastLook(Tree(), writing_ ? pid_ : 0);
     ::kill(pid_, SIGKILL);
   }
   int status = 0;
@@ -190,7 +197,7 @@ int WorkerProcess::Reap(bool kill) {
   // Whatever the worker started goes with it: its process group, and those of them that came
   // to us, the subreaper, when it died; stopped first, for the same last look.
   if (ownGroup_ && ::kill(-pid_, SIGSTOP) == 0) {
-    memory_.LastLook(Tree());
+    memory_.LastLook(Tree(), 0);
     ::kill(-pid_, SIGKILL);
     for (int tries = 0; tries < 100; ++tries) {
       const pid_t reaped = ::waitpid(-pid_, nullptr, WNOHANG);

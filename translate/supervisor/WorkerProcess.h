@@ -43,7 +43,7 @@ class WorkerProcess {
   // Reads what the worker answered without waiting; false once it closed its end (it ended).
   bool ReadAnswers();
   // The next whole answer, if one came.
-  bool NextAnswer(std::string& text) { return frames_.Next(text); }
+  bool NextAnswer(std::string& text);
   // Tells it that no more jobs come, so that it ends.
   void Close();
 
@@ -66,6 +66,7 @@ class WorkerProcess {
   FrameBuffer frames_;
   std::optional<int> status_;
   bool ownGroup_;
+  bool writing_ = false;  // it said that it writes its job's files, and has not answered since
 };
 
 }  // namespace Mivo::Translate

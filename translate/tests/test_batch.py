@@ -199,6 +199,17 @@ class Batch(FaultTest):
                 self.assertEqual(self.left_behind() - before, set())
                 self.assertEqual(os.path.exists(path), not made)
         self.assertTrue(os.path.exists(bystander))
+        # A model kept in shared memory, larger than the limit, read for a while: it is the
+        # reader's input, not memory the reader took.
+        model = os.path.join("/dev/shm", name + "model.fault")
+        self.addCleanup(os.unlink, model)
+        with open(model, "w") as out:
+            out.write("box 0.5\n")
+            for _ in range(150):
+                out.write(" " * (1 << 20))
+        result = faulty("--max-memory", "100M", model, os.path.join(self.out, "model.stl"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.exists(model))
 
     @staticmethod
     def left_behind():
