@@ -46,13 +46,7 @@ std::uint64_t ResidentOnly(pid_t root) {
     const pid_t pid = pending.back();
     pending.pop_back();
     bytes += Mivo::Translate::ResidentBytes(pid);
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", pid, pid);
-    if (std::FILE* file = std::fopen(path, "re")) {
-      int child = 0;
-      while (std::fscanf(file, "%d", &child) == 1) pending.push_back(child);
-      std::fclose(file);
-    }
+    Mivo::Translate::AddChildren(pid, pending);
   }
   return bytes;
 }

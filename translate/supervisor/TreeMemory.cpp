@@ -122,15 +122,7 @@ std::uint64_t TreeMemory::Look(const std::vector<pid_t>& roots, bool search, pid
       SearchDescriptors(pid);
       SearchMappings(pid);
     }
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid),
-                  static_cast<int>(pid));
-    ReadAll(path, buffer_);
-    for (char *at = buffer_.data(), *end = at;; at = end) {
-      const long child = std::strtol(at, &end, 10);
-      if (end == at) break;
-      pending.push_back(static_cast<pid_t>(child));
-    }
+    AddChildren(pid, pending);
   }
   // A file's pages that a process has mapped count twice, in its resident memory and as the
   // file: the limit errs on the safe side.

@@ -10,11 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <system_error>
 
+#include "translate/worker/Limits.h"
 #include "translate/worker/Worker.h"
 
 namespace Mivo::Translate {
@@ -120,28 +119,10 @@ std::vector<pid_t> WorkerProcess::Tree() const {
   if (!status_) roots.push_back(pid_);
   if (!ownGroup_) return roots;
   // Those that came to us, the subreaper, when the process that started them died.
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(::getpid()),
-                static_cast<int>(::getpid()));
-  std::FILE* file = std::fopen(path, "re");
-  if (!file) return roots;
-  int child = 0;
-  while (std::fscanf(file, "%d", &child) == 1) {
-    if (child == pid_) continue;
-    std::snprintf(path, sizeof path, "/proc/%d/stat", child);
-    std::FILE* stat = std::fopen(path, "re");
-    if (!stat) continue;
-    // "PID (NAME) STATE PARENT GROUP ...": the name may hold anything but its last parenthesis.
-    char text[1024];
-    const std::size_t length = std::fread(text, 1, sizeof text - 1, stat);
-    std::fclose(stat);
-    text[length] = '\0';
-    const char* rest = std::strrchr(text, ')');
-    int group = 0;
-    if (rest && std::sscanf(rest + 1, " %*c %*d %d", &group) == 1 && group == pid_)
-      roots.push_back(child);
-  }
-  std::fclose(file);
+  std::vector<pid_t> ours;
+  AddChildren(::getpid(), ours);
+  for (const pid_t child : ours)
+    if (child != pid_ && ::getpgid(child) == pid_) roots.push_back(child);
   return roots;
 }
 

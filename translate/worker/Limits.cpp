@@ -91,6 +91,26 @@ std::uint64_t ResidentBytes(pid_t pid) {
              : 0;
 }
 
+void AddChildren(pid_t pid, std::vector<pid_t>& into) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid),
+                static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[4096];
+  std::string list;
+  ssize_t length;
+  while ((length = ::read(fd, text, sizeof text)) > 0) list.append(text, length);
+  ::close(fd);
+  for (const char *at = list.c_str(), *end = at;; at = end) {
+    char* stop = nullptr;
+    const long child = std::strtol(at, &stop, 10);
+    if (stop == at) break;
+    end = stop;
+    into.push_back(static_cast<pid_t>(child));
+  }
+}
+
 std::uint64_t PeakMemory() {
   std::ifstream file("/proc/self/status");
   std::string line;
