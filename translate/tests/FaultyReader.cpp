@@ -88,17 +88,19 @@ bool Attempt(const std::string& what, const std::string& target) {
 }
 
 // A child's memory left in a shared-memory file, the path given: a new file held open
-// (child-shm), closed once written (-closed), written through a mapping only (-mapped), or an
-// older file held open and added to (-older); then it takes memory of its own, which alone stays
-// under the limits the tests set.
+// (child-shm), closed once written (-closed), written through a mapping only (-mapped), an older
+// file held open and added to (-older), or a memfd file of no path (-memfd); then it takes memory
+// of its own, which alone stays under the limits the tests set.
 [[noreturn]] void LeaveInSharedMemory(const std::string& what, const std::string& path) {
   ::prctl(PR_SET_NAME, "mivo-shm-writer");
   ::alarm(60);  // bounded, should nobody end it
   constexpr std::size_t kStep = std::size_t{1} << 20, kSteps = 250;
-  const int fd = ::open(path.c_str(),
-                        (what == "child-shm-mapped" ? O_RDWR : O_WRONLY | O_APPEND) | O_CLOEXEC |
-                            (what == "child-shm-older" ? 0 : O_CREAT | O_EXCL),
-                        0600);
+  const int fd = what == "child-shm-memfd"
+                     ? ::memfd_create("mivo-fault", MFD_CLOEXEC)
+                     : ::open(path.c_str(),
+                              (what == "child-shm-mapped" ? O_RDWR : O_WRONLY | O_APPEND) |
+                                  O_CLOEXEC | (what == "child-shm-older" ? 0 : O_CREAT | O_EXCL),
+                              0600);
   if (fd < 0) ::_exit(1);
   if (what == "child-shm-mapped") {
     void* mapped = ::ftruncate(fd, kStep * kSteps) == 0

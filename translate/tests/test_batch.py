@@ -179,7 +179,8 @@ class Batch(FaultTest):
         before = self.left_behind()
         # What: the fault, whether the file is made by the tree (and so removed after it).
         cases = {"held": ("child-shm", True), "closed": ("child-shm-closed", True),
-                 "mapped": ("child-shm-mapped", True), "older": ("child-shm-older", False)}
+                 "mapped": ("child-shm-mapped", True), "older": ("child-shm-older", False),
+                 "memfd": ("child-shm-memfd", True)}
         for case, (what, made) in cases.items():
             with self.subTest(case):
                 path = "/dev/shm/%s%s" % (name, case)
