@@ -180,10 +180,14 @@ class Batch(FaultTest):
         # What: the fault, whether the file is made by the tree (and so removed after it).
         cases = {"held": ("child-shm", True), "closed": ("child-shm-closed", True),
                  "mapped": ("child-shm-mapped", True), "older": ("child-shm-older", False),
-                 "memfd": ("child-shm-memfd", True)}
+                 "memfd": ("child-shm-memfd", True), "in a folder": ("child-shm", True)}
+        folder = "/dev/shm/%sfolder" % name
+        os.mkdir(folder, 0o700)
+        self.addCleanup(os.rmdir, folder)
         for case, (what, made) in cases.items():
             with self.subTest(case):
-                path = "/dev/shm/%s%s" % (name, case)
+                path = ("/dev/shm/%s%s" % (name, case) if case != "in a folder" else
+                        os.path.join(folder, "held"))
                 if not made:
                     write(path, "older\n")
                 self.addCleanup(lambda path=path: os.path.exists(path) and os.unlink(path))
