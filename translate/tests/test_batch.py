@@ -177,18 +177,22 @@ class Batch(FaultTest):
         bystander = write("/dev/shm/%sbystander" % name, "another program's\n")
         self.addCleanup(os.unlink, bystander)
         before = self.left_behind()
-        # What: the fault, whether the file is made by the tree (and so removed after it).
+        # What: the fault, whether the file is removed after the tree.
         cases = {"held": ("child-shm", True), "closed": ("child-shm-closed", True),
                  "mapped": ("child-shm-mapped", True), "older": ("child-shm-older", False),
-                 "memfd": ("child-shm-memfd", True), "in a folder": ("child-shm", True)}
-        folder = "/dev/shm/%sfolder" % name
-        os.mkdir(folder, 0o700)
-        self.addCleanup(os.rmdir, folder)
-        for case, (what, made) in cases.items():
+                 "memfd": ("child-shm-memfd", True), "in a folder": ("child-shm", True),
+                 # where another user could put a file of theirs under its name: left
+                 "in an open folder": ("child-shm", False)}
+        folders = {}
+        for case, mode in (("in a folder", 0o700), ("in an open folder", 0o777)):
+            folders[case] = "/dev/shm/%s%s" % (name, case.replace(" ", "-"))
+            os.mkdir(folders[case])
+            os.chmod(folders[case], mode)
+            self.addCleanup(os.rmdir, folders[case])
+        for case, (what, removed) in cases.items():
             with self.subTest(case):
-                path = ("/dev/shm/%s%s" % (name, case) if case != "in a folder" else
-                        os.path.join(folder, "held"))
-                if not made:
+                path = os.path.join(folders.get(case, "/dev/shm"), name + case.replace(" ", "-"))
+                if what == "child-shm-older":
                     write(path, "older\n")
                 self.addCleanup(lambda path=path: os.path.exists(path) and os.unlink(path))
                 fault = self.fault(case, "%s %s" % (what, path))
@@ -202,7 +206,7 @@ class Batch(FaultTest):
                 self.assertLess(time.monotonic() - start, 15)
                 time.sleep(0.2)
                 self.assertEqual(self.left_behind() - before, set())
-                self.assertEqual(os.path.exists(path), not made)
+                self.assertEqual(os.path.exists(path), not removed)
         self.assertTrue(os.path.exists(bystander))
         # A model kept in shared memory, larger than the limit, read for a while: it is the
         # reader's input, not memory the reader took.
