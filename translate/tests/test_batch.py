@@ -169,10 +169,10 @@ class Batch(FaultTest):
 
     @unittest.skipUnless(shm_is_tmpfs(), "/dev/shm is not a tmpfs")
     def test_what_a_worker_leaves_in_shared_memory_counts_and_goes_with_it(self):
-        # A child writes 250 MiB into a file of /dev/shm, then takes 100 MiB of its own: over
-        # the limit only with the file counted, whether it is still held or was closed. (Pages
+        # A child writes 250 MiB into a file in shared memory, then takes 100 MiB of its own:
+        # over the limit only with the file counted, held, closed or of no name at all. (Pages
         # written through a mapping are its resident memory too: there the file's removal shows
-        # that it was seen.)
+        # that it was seen.) Removed after it: what it made, where no other user could swap it.
         name = "mivo-test-%d-" % os.getpid()
         bystander = write("/dev/shm/%sbystander" % name, "another program's\n")
         self.addCleanup(os.unlink, bystander)
