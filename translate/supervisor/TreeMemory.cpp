@@ -241,14 +241,38 @@ std::uint64_t TreeMemory::CountRemembered() {
     Seen file;
     if (counted_.count(known->first)) {
       ++known;
-    } else if (StandsAt(known->second.name, known->first, file)) {
+    } else if (StandsAt(known->second.name, known->first, file) ||
+               (Renamed(known->first, known->second) &&
+                StandsAt(known->second.name, known->first, file))) {
       bytes += Taken(file);
       ++known;
     } else {
-      known = remembered_.erase(known);  // removed, or moved where it is not seen
+      known = remembered_.erase(known);  // removed, or moved where it is not sought
     }
   }
   return bytes;
+}
+
+bool TreeMemory::Renamed(const Key& key, File& file) const {
+  // Only /dev/shm itself is read, for the names of files the tree was seen holding: an entry's
+  // number is enough to pass over the others without a look at them.
+  const int dir = ::openat(shm_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  alignas(dirent64) char entries[8192];
+  ssize_t got;
+  bool found = false;
+  while (!found && (got = ::getdents64(dir, entries, sizeof entries)) > 0)
+    for (ssize_t at = 0; at < got && !found;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      Seen standing;
+      if (entry->d_ino == key.second && StandsAt(entry->d_name, key, standing)) {
+        file.name = entry->d_name;
+        found = true;
+      }
+    }
+  ::close(dir);
+  return found;
 }
 
 void TreeMemory::RemoveMadeFiles() {

@@ -71,6 +71,8 @@ class TreeMemory {
   // Whether `name` below /dev/shm is the file `key` now; the file's figures into `file`.
   bool StandsAt(const std::string& name, const Key& key, Seen& file) const;
   std::uint64_t CountRemembered();
+  // Whether a remembered file no longer at its name has another in /dev/shm: then `file` has it.
+  bool Renamed(const Key& key, File& file) const;
 
   int shm_ = -1;           // /dev/shm, where it leads (O_PATH)
   std::string shmPrefix_;  // its path, with a slash

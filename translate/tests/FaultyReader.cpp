@@ -89,7 +89,8 @@ bool Attempt(const std::string& what, const std::string& target) {
 
 // A child's memory left in a shared-memory file, the path given: a new file held open
 // (child-shm), closed once written (-closed), written through a mapping only (-mapped), an older
-// file held open and added to (-older), or a memfd file of no path (-memfd); then it takes memory
+// file held open and added to (-older), a memfd file of no path (-memfd), or a new file
+// closed, then renamed to the path with "-moved" (-renamed); then it takes memory
 // of its own, which alone stays under the limits the tests set.
 [[noreturn]] void LeaveInSharedMemory(const std::string& what, const std::string& path) {
   ::prctl(PR_SET_NAME, "mivo-shm-writer");
@@ -118,7 +119,9 @@ bool Attempt(const std::string& what, const std::string& target) {
       if (::write(fd, step.data(), kStep) != static_cast<ssize_t>(kStep)) ::_exit(1);
       ::usleep(1000);
     }
-    if (what == "child-shm-closed") ::close(fd);
+    if (what == "child-shm-closed" || what == "child-shm-renamed") ::close(fd);
+    if (what == "child-shm-renamed" && ::rename(path.c_str(), (path + "-moved").c_str()) != 0)
+      ::_exit(1);
   }
   static std::vector<std::vector<char>> eaten;
   while (eaten.size() < 100) {

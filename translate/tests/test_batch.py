@@ -179,6 +179,7 @@ class Batch(FaultTest):
         before = self.left_behind()
         # What: the fault, whether the file is removed after the tree.
         cases = {"held": ("child-shm", True), "closed": ("child-shm-closed", True),
+                 "renamed": ("child-shm-renamed", True),
                  "mapped": ("child-shm-mapped", True), "older": ("child-shm-older", False),
                  "memfd": ("child-shm-memfd", True), "in a folder": ("child-shm", True),
                  # where another user could put a file of theirs under its name: left
@@ -194,7 +195,8 @@ class Batch(FaultTest):
                 path = os.path.join(folders.get(case, "/dev/shm"), name + case.replace(" ", "-"))
                 if what == "child-shm-older":
                     write(path, "older\n")
-                self.addCleanup(lambda path=path: os.path.exists(path) and os.unlink(path))
+                for left in (path, path + "-moved"):
+                    self.addCleanup(lambda left=left: os.path.exists(left) and os.unlink(left))
                 fault = self.fault(case, "%s %s" % (what, path))
                 start = time.monotonic()
                 result = faulty("--max-memory", "300M", "--timeout", "20", fault,
@@ -206,7 +208,8 @@ class Batch(FaultTest):
                 self.assertLess(time.monotonic() - start, 15)
                 time.sleep(0.2)
                 self.assertEqual(self.left_behind() - before, set())
-                self.assertEqual(os.path.exists(path), not removed)
+                self.assertEqual(os.path.exists(path) or os.path.exists(path + "-moved"),
+                                 not removed)
         self.assertTrue(os.path.exists(bystander))
         # A model kept in shared memory, larger than the limit, read for a while: it is the
         # reader's input, not memory the reader took.
