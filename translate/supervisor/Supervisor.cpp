@@ -226,7 +226,7 @@ class Run {
       Fail(slot, text.str());
       return;
     }
-    const std::uint64_t resident = slot.worker->TreeResidentBytes();
+    const std::uint64_t resident = slot.worker->TreeBytes();
     slot.peak = std::max(slot.peak, resident);
     if (memoryLimit_ && resident > memoryLimit_)
       Fail(slot, Reading(slot) + "the reader needed more than " + ByteSize(memoryLimit_) +

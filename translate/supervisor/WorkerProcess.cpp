@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -111,24 +110,20 @@ WorkerProcess::WorkerProcess(const WorkerSetup& setup) : ownGroup_(setup.ownProc
   if (ownGroup_) ::setpgid(pid_, pid_);
 }
 
-std::uint64_t WorkerProcess::TreeResidentBytes() const {
-  if (status_) return 0;
-  std::uint64_t bytes = 0;
-  std::vector<pid_t> pending{pid_};
-  while (!pending.empty() && pending.size() < 100000) {
-    const pid_t pid = pending.back();
-    pending.pop_back();
-    bytes += ResidentBytes(pid);
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid),
-                  static_cast<int>(pid));
-    if (std::FILE* file = std::fopen(path, "re")) {
-      int child = 0;
-      while (std::fscanf(file, "%d", &child) == 1) pending.push_back(child);
-      std::fclose(file);
-    }
-  }
-  return bytes;
+std::uint64_t WorkerProcess::TreeBytes() {
+  return status_ ? 0 : memory_.Bytes({pid_});
+}
+
+std::vector<pid_t> WorkerProcess::Tree() const {
+  std::vector<pid_t> roots;
+  if (!status_) roots.push_back(pid_);
+  if (!ownGroup_) return roots;
+  // Those that came to us, the subreaper, when the process that started them died.
+  std::vector<pid_t> ours;
+  AddChildren(::getpid(), ours);
+  for (const pid_t child : ours)
+    if (child != pid_ && ::getpgid(child) == pid_) roots.push_back(child);
+  return roots;
 }
 
 WorkerProcess::~WorkerProcess() {
@@ -152,6 +147,12 @@ bool WorkerProcess::ReadAnswers() {
   }
 }
 
+bool WorkerProcess::NextAnswer(std::string& text) {
+  if (!frames_.Next(text)) return false;
+  writing_ = text == kWritingFrame;
+  return true;
+}
+
 void WorkerProcess::Close() {
   if (jobs_ >= 0) ::close(jobs_);
   jobs_ = -1;
@@ -163,19 +164,30 @@ void WorkerProcess::Signal(int signal) const {
 
 int WorkerProcess::Reap(bool kill) {
   if (status_) return *status_;
-  if (kill) ::kill(pid_, SIGKILL);
+  if (kill) {
+    // Stopped before the last look at the files it holds, so that it makes none after. Those
+    // the worker itself holds while it writes are the user's output, never looked at.
+    ::kill(ownGroup_ ? -pid_ : pid_, SIGSTOP);
+    memory_.LastLook(Tree(), writing_ ? pid_ : 0);
+    ::kill(pid_, SIGKILL);
+  }
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   status_ = status;
   // Whatever the worker started goes with it: its process group, and those of them that came
-  // to us, the subreaper, when it died.
-  if (ownGroup_ && ::kill(-pid_, SIGKILL) == 0)
+  // to us, the subreaper, when it died; stopped first, for the same last look.
+  if (ownGroup_ && ::kill(-pid_, SIGSTOP) == 0) {
+    memory_.LastLook(Tree(), 0);
+    ::kill(-pid_, SIGKILL);
     for (int tries = 0; tries < 100; ++tries) {
       const pid_t reaped = ::waitpid(-pid_, nullptr, WNOHANG);
       if (reaped < 0 && errno != EINTR) break;  // none of them is ours to wait for
       if (reaped == 0) ::usleep(1000);
     }
+  }
+  // What it wrote into shared memory would otherwise stay there, in memory, after it.
+  memory_.RemoveMadeFiles();
   return status;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "translate/supervisor/TreeMemory.h"
 #include "translate/worker/Frames.h"
 #include "translate/worker/Translation.h"
 
@@ -42,22 +43,30 @@ class WorkerProcess {
   // Reads what the worker answered without waiting; false once it closed its end (it ended).
   bool ReadAnswers();
   // The next whole answer, if one came.
-  bool NextAnswer(std::string& text) { return frames_.Next(text); }
+  bool NextAnswer(std::string& text);
   // Tells it that no more jobs come, so that it ends.
   void Close();
 
   void Signal(int signal) const;
-  // The resident memory of the worker and every process it started.
-  std::uint64_t TreeResidentBytes() const;
-  // Waits for it to end and answers its wait status; kills it first if kill.
+  // The memory of the worker and every process it started: their resident memory and the
+  // shared-memory files they hold or held (TreeMemory.h).
+  std::uint64_t TreeBytes();
+  // Waits for it to end and answers its wait status; kills it first if kill. Whatever it started
+  // is killed too, and the files it made in shared memory are removed.
   int Reap(bool kill);
 
  private:
+  // The processes whose trees are the worker's: itself while it runs, and those of its group
+  // that came to us when their parent died.
+  std::vector<pid_t> Tree() const;
+
+  TreeMemory memory_;  // first, so that its files are those made since before the fork
   pid_t pid_ = -1;
   int jobs_ = -1, answers_ = -1;
   FrameBuffer frames_;
   std::optional<int> status_;
   bool ownGroup_;
+  bool writing_ = false;  // it said that it writes its job's files, and has not answered since
 };
 
 }  // namespace Mivo::Translate

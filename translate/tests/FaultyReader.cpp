@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -86,6 +87,50 @@ bool Attempt(const std::string& what, const std::string& target) {
   return true;
 }
 
+// A child's memory left in a shared-memory file, the path given: a new file held open
+// (child-shm), closed once written (-closed), written through a mapping only (-mapped), an older
+// file held open and added to (-older), a memfd file of no path (-memfd), or a new file
+// closed, then renamed to the path with "-moved" (-renamed); then it takes memory
+// of its own, which alone stays under the limits the tests set.
+[[noreturn]] void LeaveInSharedMemory(const std::string& what, const std::string& path) {
+  ::prctl(PR_SET_NAME, "mivo-shm-writer");
+  ::alarm(60);  // bounded, should nobody end it
+  constexpr std::size_t kStep = std::size_t{1} << 20, kSteps = 250;
+  const int fd = what == "child-shm-memfd"
+                     ? ::memfd_create("mivo-fault", MFD_CLOEXEC)
+                     : ::open(path.c_str(),
+                              (what == "child-shm-mapped" ? O_RDWR : O_WRONLY | O_APPEND) |
+                                  O_CLOEXEC | (what == "child-shm-older" ? 0 : O_CREAT | O_EXCL),
+                              0600);
+  if (fd < 0) ::_exit(1);
+  if (what == "child-shm-mapped") {
+    void* mapped = ::ftruncate(fd, kStep * kSteps) == 0
+                       ? ::mmap(nullptr, kStep * kSteps, PROT_WRITE, MAP_SHARED, fd, 0)
+                       : MAP_FAILED;
+    if (mapped == MAP_FAILED) ::_exit(1);
+    ::close(fd);
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      std::memset(static_cast<char*>(mapped) + i * kStep, 1, kStep);
+      ::usleep(1000);
+    }
+  } else {
+    const std::vector<char> step(kStep, '\1');
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      if (::write(fd, step.data(), kStep) != static_cast<ssize_t>(kStep)) ::_exit(1);
+      ::usleep(1000);
+    }
+    if (what == "child-shm-closed" || what == "child-shm-renamed") ::close(fd);
+    if (what == "child-shm-renamed" && ::rename(path.c_str(), (path + "-moved").c_str()) != 0)
+      ::_exit(1);
+  }
+  static std::vector<std::vector<char>> eaten;
+  while (eaten.size() < 100) {
+    eaten.emplace_back(kStep, '\1');
+    ::usleep(1000);
+  }
+  for (;;) ::pause();
+}
+
 }  // namespace
 
 bool FaultyReader::Reads(const std::string& path) const {
@@ -122,6 +167,9 @@ void FaultyReader::Read(const std::string& path, const ReadOptions&, ImportedMod
       while (eaten.size() < 1024) eaten.emplace_back(std::size_t{1} << 20, '\1');
       for (;;) ::pause();
     }
+    for (;;) ::pause();
+  } else if (what.compare(0, 9, "child-shm") == 0) {
+    if (::fork() == 0) LeaveInSharedMemory(what, rest);
     for (;;) ::pause();
   } else if (what == "stray") {
     // A child left behind, that the worker never waits for.

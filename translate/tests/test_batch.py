@@ -41,6 +41,11 @@ def open_box(path):
     return write_ply(path, points, triangles[:-1])
 
 
+def shm_is_tmpfs():
+    with open("/proc/self/mounts") as mounts:
+        return any(line.split()[1:3] == ["/dev/shm", "tmpfs"] for line in mounts)
+
+
 class FaultTest(ToolTest):
     def fault(self, name, what):
         return write(os.path.join(self.dir, name + ".fault"), what + "\n")
@@ -162,6 +167,62 @@ class Batch(FaultTest):
         time.sleep(0.2)
         self.assertEqual(self.left_behind() - before, set())
 
+    @unittest.skipUnless(shm_is_tmpfs(), "/dev/shm is not a tmpfs")
+    def test_what_a_worker_leaves_in_shared_memory_counts_and_goes_with_it(self):
+        # A child writes 250 MiB into a file in shared memory, then takes 100 MiB of its own:
+        # over the limit only with the file counted, held, closed or of no name at all. (Pages
+        # written through a mapping are its resident memory too: there the file's removal shows
+        # that it was seen.) Removed after it: what it made, where no other user could swap it.
+        name = "mivo-test-%d-" % os.getpid()
+        bystander = write("/dev/shm/%sbystander" % name, "another program's\n")
+        self.addCleanup(os.unlink, bystander)
+        before = self.left_behind()
+        # What: the fault, whether the file is removed after the tree.
+        cases = {"held": ("child-shm", True), "closed": ("child-shm-closed", True),
+                 "renamed": ("child-shm-renamed", True),
+                 "mapped": ("child-shm-mapped", True), "older": ("child-shm-older", False),
+                 "memfd": ("child-shm-memfd", True), "in a folder": ("child-shm", True),
+                 # where another user could put a file of theirs under its name: left
+                 "in an open folder": ("child-shm", False)}
+        folders = {}
+        for case, mode in (("in a folder", 0o700), ("in an open folder", 0o777)):
+            folders[case] = "/dev/shm/%s%s" % (name, case.replace(" ", "-"))
+            os.mkdir(folders[case])
+            os.chmod(folders[case], mode)
+            self.addCleanup(os.rmdir, folders[case])
+        for case, (what, removed) in cases.items():
+            with self.subTest(case):
+                path = os.path.join(folders.get(case, "/dev/shm"), name + case.replace(" ", "-"))
+                if what == "child-shm-older":
+                    write(path, "older\n")
+                for left in (path, path + "-moved"):
+                    self.addCleanup(lambda left=left: os.path.exists(left) and os.unlink(left))
+                fault = self.fault(case, "%s %s" % (what, path))
+                start = time.monotonic()
+                result = faulty("--max-memory", "300M", "--timeout", "20", fault,
+                                os.path.join(self.out, "x.stl"),
+                                env=dict(os.environ, MIVO_TRANSLATE_UNCONFINED="1"))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn('could not read "%s": the reader needed more than 300 MiB of '
+                              'memory (--max-memory)' % fault, result.stderr)
+                self.assertLess(time.monotonic() - start, 15)
+                time.sleep(0.2)
+                self.assertEqual(self.left_behind() - before, set())
+                self.assertEqual(os.path.exists(path) or os.path.exists(path + "-moved"),
+                                 not removed)
+        self.assertTrue(os.path.exists(bystander))
+        # A model kept in shared memory, larger than the limit, read for a while: it is the
+        # reader's input, not memory the reader took.
+        model = os.path.join("/dev/shm", name + "model.fault")
+        self.addCleanup(os.unlink, model)
+        with open(model, "w") as out:
+            out.write("box 0.5\n")
+            for _ in range(150):
+                out.write(" " * (1 << 20))
+        result = faulty("--max-memory", "100M", model, os.path.join(self.out, "model.stl"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.exists(model))
+
     @staticmethod
     def left_behind():
         """The faulty reader's children still running, from any run."""
@@ -170,7 +231,8 @@ class Batch(FaultTest):
             try:
                 with open("/proc/%s/comm" % pid) as comm, open("/proc/%s/stat" % pid) as stat:
                     gone = stat.read().split(") ")[1][0] == "Z"
-                    if comm.read().strip() in ("mivo-eater", "mivo-stray") and not gone:
+                    if comm.read().strip() in ("mivo-eater", "mivo-stray",
+                                               "mivo-shm-writer") and not gone:
                         left.add(pid)
             except OSError:
                 pass

@@ -118,8 +118,16 @@ void InstallSeccompFilter() {
   filter.push_back(Statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
 
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-  // TSYNC: every thread of the process, should a library have started one already.
-  if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) != 0)
+  // TSYNC: every thread of the process, should a library have started one already. SPEC_ALLOW:
+  // kernels before 5.16 would otherwise turn on the store-bypass mitigation for a filtered
+  // process by default, which slows memory-bound work such as building a large mesh, and guards
+  // against code run inside the process, of which a worker runs none but its own; kernels before
+  // 4.17 know no such flag.
+  const auto install = [&program](unsigned flags) {
+    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &program) == 0;
+  };
+  if (!install(SECCOMP_FILTER_FLAG_TSYNC | SECCOMP_FILTER_FLAG_SPEC_ALLOW) &&
+      !(errno == EINVAL && install(SECCOMP_FILTER_FLAG_TSYNC)))
     throw std::runtime_error("could not confine the worker (seccomp): " +
                              std::string(std::strerror(errno)));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "translate/worker/Limits.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -76,12 +77,38 @@ unsigned UsableCpus() {
 std::uint64_t ResidentBytes(pid_t pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
-  std::FILE* file = std::fopen(path, "re");
-  if (!file) return 0;
+  // Three calls, where a stream would take five: the supervisor asks every few milliseconds.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[256];
+  const ssize_t length = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (length <= 0) return 0;
+  text[length] = '\0';
   unsigned long long size = 0, resident = 0;
-  const int got = std::fscanf(file, "%llu %llu", &size, &resident);
-  std::fclose(file);
-  return got == 2 ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+  return std::sscanf(text, "%llu %llu", &size, &resident) == 2
+             ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))
+             : 0;
+}
+
+void AddChildren(pid_t pid, std::vector<pid_t>& into) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid),
+                static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[4096];
+  std::string list;
+  ssize_t length;
+  while ((length = ::read(fd, text, sizeof text)) > 0) list.append(text, length);
+  ::close(fd);
+  for (const char *at = list.c_str(), *end = at;; at = end) {
+    char* stop = nullptr;
+    const long child = std::strtol(at, &stop, 10);
+    if (stop == at) break;
+    end = stop;
+    into.push_back(static_cast<pid_t>(child));
+  }
 }
 
 std::uint64_t PeakMemory() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Mivo::Translate {
 
@@ -21,6 +22,9 @@ unsigned UsableCpus();
 
 // The resident memory of a process, 0 when it is gone.
 std::uint64_t ResidentBytes(pid_t pid);
+
+// Adds the processes that a process's first thread started (as /proc lists them) to `into`.
+void AddChildren(pid_t pid, std::vector<pid_t>& into);
 
 // The highest resident memory of this process since the last ResetPeakMemory.
 std::uint64_t PeakMemory();

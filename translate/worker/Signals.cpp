@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "translate/worker/Signals.h"
 
-#include <pthread.h>
 #include <signal.h>
 
-#include <initializer_list>
-#include <thread>
+#include <atomic>
 
 #include "hostmodel/Interruption.h"
 
@@ -13,32 +11,32 @@ namespace Mivo::Translate {
 
 namespace {
 
-sigset_t StopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
-  return set;
-}
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void AwaitSignals(sigset_t set) {
-  int signal = 0;
-  if (sigwait(&set, &signal) != 0) return;
-  HostModel::RequestInterruption(signal);
-  // The user insists: the default action, now.
-  if (sigwait(&set, &signal) != 0) return;
+// Only what is safe in a handler: a lock-free store, signal and raise.
+void OnStopSignal(int signal) {
+  if (HostModel::InterruptionSignal() == 0) {
+    HostModel::RequestInterruption(signal);
+    return;
+  }
+  // The user insists: the default action, as soon as the handler returns and unblocks it.
   ::signal(signal, SIG_DFL);
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(signal);
 }
 
 }  // namespace
 
-void AwaitStopSignalsOnAThread() {
+void HandleStopSignals() {
+  static_assert(std::atomic<int>::is_always_lock_free);
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-  const sigset_t set = StopSignals();
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread(AwaitSignals, set).detach();
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  // Calls the readers make go on where they were; the next call into the model ends the job.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace Mivo::Translate

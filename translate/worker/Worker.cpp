@@ -77,7 +77,7 @@ int RunWorker(const Arguments& args) {
     ::pthread_setattr_default_np(&attributes);
     ::pthread_attr_destroy(&attributes);
   }
-  AwaitStopSignalsOnAThread();
+  HandleStopSignals();
   std::string text;
   while (ReadFrame(args.workerJobs, text)) {
     Job job;
