@@ -156,7 +156,11 @@ gp_Pnt SurfaceDistance::At(const gp_Pnt2d& uv) const {
 }
 
 double SurfaceDistance::Bound(const gp_Pnt& p, const gp_Pnt2d& uv) const {
-  return (adaptor_.Value(uv.X(), uv.Y()).XYZ() - ToSurface(p)).Modulus();
+  return BoundAt(ToSurface(p), uv);
+}
+
+double SurfaceDistance::BoundAt(const gp_XYZ& p, const gp_Pnt2d& uv) const {
+  return (adaptor_.Value(uv.X(), uv.Y()).XYZ() - p).Modulus();
 }
 
 // Both surfaces are surfaces of revolution: a point's nearest points lie in its half-plane
@@ -190,7 +194,7 @@ double SurfaceDistance::Point(const gp_Pnt& point, const gp_Pnt2d* uv, double fl
   }
   if (const std::optional<double> exact = ClosedForm(p)) return *exact;
   if (!uv) return Projected(p, nullptr);
-  const double bound = (adaptor_.Value(uv->X(), uv->Y()).XYZ() - p).Modulus();
+  const double bound = BoundAt(p, *uv);
   return bound <= floor ? bound : std::min(bound, Projected(p, uv));
 }
 
@@ -261,7 +265,7 @@ SurfaceDistance::Sample SurfaceDistance::MakeSample(const gp_XYZ (&c)[3], const 
   if (const std::optional<double> exact = ClosedForm(sample.p))
     sample.bound = *exact;
   else if (uv)
-    sample.bound = (adaptor_.Value(sample.uv.X(), sample.uv.Y()).XYZ() - sample.p).Modulus();
+    sample.bound = BoundAt(sample.p, sample.uv);
   else
     sample.bound = Projected(sample.p, nullptr);
   return sample;

@@ -57,6 +57,9 @@ class SurfaceDistance {
   };
 
   gp_XYZ ToSurface(const gp_Pnt& p) const;
+  // Bound, for p in the surface's coordinates: what every measure of a free-form surface starts
+  // from.
+  double BoundAt(const gp_XYZ& p, const gp_Pnt2d& uv) const;
   // The distance of p (in the surface's coordinates) from a cone or torus; none on other
   // surfaces.
   std::optional<double> ClosedForm(const gp_XYZ& p) const;

@@ -55,6 +55,22 @@ std::size_t ReadAll(const char* path, std::vector<char>& buffer) {
   return length;
 }
 
+// Calls visit(entry) for each entry of the directory dir, but "." and "..", until it answers
+// false.
+template <class Visit>
+void ForEachEntry(int dir, Visit visit) {
+  alignas(dirent64) char entries[8192];
+  ssize_t got;
+  while ((got = ::getdents64(dir, entries, sizeof entries)) > 0)
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      if (!visit(*entry)) return;
+    }
+}
+
 }  // namespace
 
 // What a look found of a file.
@@ -134,27 +150,20 @@ void TreeMemory::SearchDescriptors(pid_t pid) {
   std::snprintf(path, sizeof path, "/proc/%d/fd", static_cast<int>(pid));
   const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
-  alignas(dirent64) char entries[8192];
-  ssize_t got;
-  while ((got = ::getdents64(dir, entries, sizeof entries)) > 0) {
-    for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      if (entry->d_name[0] == '.') continue;
-      char link[PATH_MAX];
-      const ssize_t length = ::readlinkat(dir, entry->d_name, link, sizeof link - 1);
-      if (length <= 0) continue;
-      link[length] = '\0';
-      const bool onShm = OnShm(link);
-      if (!onShm && std::strncmp(link, kMemfd, sizeof kMemfd - 1) != 0) continue;
-      // The descriptor's link leads to the open file, even one no name leads to any more.
-      Seen file;
-      if (!Describe(dir, entry->d_name, 0, file)) continue;
-      if (onShm && file.key.first != shmDevice_) continue;
-      Count(file, std::string(path) + "/" + entry->d_name,
-            onShm ? link + shmPrefix_.size() : nullptr);
-    }
-  }
+  ForEachEntry(dir, [&](const dirent64& entry) {
+    char link[PATH_MAX];
+    const ssize_t length = ::readlinkat(dir, entry.d_name, link, sizeof link - 1);
+    if (length <= 0) return true;
+    link[length] = '\0';
+    const bool onShm = OnShm(link);
+    if (!onShm && std::strncmp(link, kMemfd, sizeof kMemfd - 1) != 0) return true;
+    // The descriptor's link leads to the open file, even one no name leads to any more.
+    Seen file;
+    if (!Describe(dir, entry.d_name, 0, file)) return true;
+    if (onShm && file.key.first != shmDevice_) return true;
+    Count(file, std::string(path) + "/" + entry.d_name, onShm ? link + shmPrefix_.size() : nullptr);
+    return true;
+  });
   ::close(dir);
 }
 
@@ -258,19 +267,13 @@ bool TreeMemory::Renamed(const Key& key, File& file) const {
   // number is enough to pass over the others without a look at them.
   const int dir = ::openat(shm_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return false;
-  alignas(dirent64) char entries[8192];
-  ssize_t got;
   bool found = false;
-  while (!found && (got = ::getdents64(dir, entries, sizeof entries)) > 0)
-    for (ssize_t at = 0; at < got && !found;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      Seen standing;
-      if (entry->d_ino == key.second && StandsAt(entry->d_name, key, standing)) {
-        file.name = entry->d_name;
-        found = true;
-      }
-    }
+  ForEachEntry(dir, [&](const dirent64& entry) {
+    Seen standing;
+    found = entry.d_ino == key.second && StandsAt(entry.d_name, key, standing);
+    if (found) file.name = entry.d_name;
+    return !found;
+  });
   ::close(dir);
   return found;
 }

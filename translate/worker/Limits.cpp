@@ -102,11 +102,10 @@ void AddChildren(pid_t pid, std::vector<pid_t>& into) {
   ssize_t length;
   while ((length = ::read(fd, text, sizeof text)) > 0) list.append(text, length);
   ::close(fd);
-  for (const char *at = list.c_str(), *end = at;; at = end) {
-    char* stop = nullptr;
+  char* stop = nullptr;
+  for (const char* at = list.c_str();; at = stop) {
     const long child = std::strtol(at, &stop, 10);
     if (stop == at) break;
-    end = stop;
     into.push_back(static_cast<pid_t>(child));
   }
 }

@@ -39,6 +39,14 @@ using namespace Mivo::Translate;
 const Quantity_Color kRed(1, 0, 0, Quantity_TOC_sRGB), kGreen(0, 1, 0, Quantity_TOC_sRGB),
     kBlue(0, 0, 1, Quantity_TOC_sRGB), kGrey(0.5, 0.5, 0.5, Quantity_TOC_sRGB);
 
+// The writer's model as base.step or base.iges.
+void WriteIn(const std::string& format, CadModelWriter& writer, const std::string& base) {
+  if (format == "step")
+    writer.WriteStep(base + ".step");
+  else
+    writer.WriteIges(base + ".iges");
+}
+
 // One solid part as a free shape, in each format.
 void WriteSolid(const std::string& directory, const std::string& base, const TopoDS_Shape& shape,
                 const std::string& name) {
@@ -74,11 +82,7 @@ void WriteAssembly(const std::string& directory) {
     writer.AddInstance(frame, pegLabel, Moved(10, 10, 2), "Left peg");
     writer.AddInstance(frame, pegLabel, Moved(30, 10, 2), "Right peg", kGreen);
     writer.AddInstance(frame, mirroredLabel, Moved(20, 10, 2), "Mirror peg");
-    const std::string path = directory + "/assembly." + format;
-    if (std::string(format) == "step")
-      writer.WriteStep(path);
-    else
-      writer.WriteIges(path);
+    WriteIn(format, writer, directory + "/assembly");
   }
 }
 
@@ -143,11 +147,7 @@ void WriteNames(const std::string& directory) {
   for (const char* format : {"step", "iges"}) {
     CadModelWriter writer;
     writer.AddPart(box, "Gehäuse 部品");
-    const std::string path = directory + "/names." + format;
-    if (std::string(format) == "step")
-      writer.WriteStep(path);
-    else
-      writer.WriteIges(path);
+    WriteIn(format, writer, directory + "/names");
   }
 }
 
